@@ -1,0 +1,201 @@
+// The base frame, the single- and multi-part frames, and the tableau's placement.
+#include "vorn/frame.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+VornFrame::VornFrame() = default;
+VornFrame::~VornFrame() = default;
+
+void VornFrame::SetPosition(int x, int y, int clip_x1, int clip_y1, int clip_x2, int clip_y2) {
+  x_ = x;
+  y_ = y;
+  clip_x1_ = clip_x1;
+  clip_y1_ = clip_y1;
+  clip_x2_ = clip_x2;
+  clip_y2_ = clip_y2;
+}
+
+void VornFrame::EnsureSize() {
+  if (!size_dirty_) return;
+  size_dirty_ = false;
+  RecomputeSize();
+}
+
+void VornFrame::UpdateSize(int width, int height) {
+  width_ = width;
+  height_ = height;
+}
+
+void PrepareFrameState(int window_width, int window_height) {
+  glViewport(0, 0, window_width, window_height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, window_width, window_height, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(1, 1, 1, 1);
+}
+
+namespace {
+
+void prepareForChild() {
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  PrepareFrameState(viewport[2], viewport[3]);
+}
+
+}  // namespace
+
+SingleParentFrame::SingleParentFrame(VornFrame* child) : child_(child) {}
+
+SingleParentFrame::~SingleParentFrame() { delete child_; }
+
+void SingleParentFrame::SetChild(VornFrame* child) {
+  if (child == child_) return;
+  delete child_;
+  child_ = child;
+  DirtySize();
+}
+
+void SingleParentFrame::Render() const {
+  if (child_ && child_->IsVisible()) child_->Render();
+}
+
+void SingleParentFrame::SetPosition(int x, int y, int clip_x1, int clip_y1, int clip_x2, int clip_y2) {
+  VornFrame::SetPosition(x, y, clip_x1, clip_y1, clip_x2, clip_y2);
+  if (!child_) return;
+  child_->EnsureSize();
+  child_->SetPosition(x, y, clip_x1, clip_y1, clip_x2, clip_y2);
+}
+
+void SingleParentFrame::RecomputeSize() {
+  if (!child_) return;
+  child_->EnsureSize();
+  UpdateSize(child_->GetWidth(), child_->GetHeight());
+}
+
+MultiParentFrame::~MultiParentFrame() { ClearParts(); }
+
+void MultiParentFrame::Render() const {
+  for (VornFrame* part : parts_)
+    if (part->IsVisible()) part->Render();
+}
+
+void MultiParentFrame::AddPart(VornFrame* part) { parts_.push_back(part); }
+
+void MultiParentFrame::ClearParts() {
+  for (VornFrame* part : parts_) delete part;
+  parts_.clear();
+}
+
+TableauFrame::~TableauFrame() {
+  for (Child& child : children_) delete child.frame;
+}
+
+TableauFrame::ListId TableauFrame::AddChild(VornFrame* child, float x, float y, float justify_x,
+                                            float justify_y, int depth) {
+  Child entry{next_id_++, child, x, y, justify_x, justify_y, depth};
+  insertByDepth(entry);
+  return entry.id;
+}
+
+void TableauFrame::insertByDepth(Child const& child) {
+  auto after = std::find_if(children_.begin(), children_.end(),
+                            [&](Child const& other) { return other.depth > child.depth; });
+  children_.insert(after, child);
+}
+
+std::list<TableauFrame::Child>::iterator TableauFrame::find(ListId id) {
+  return std::find_if(children_.begin(), children_.end(), [&](Child const& c) { return c.id == id; });
+}
+
+std::list<TableauFrame::Child>::const_iterator TableauFrame::find(ListId id) const {
+  return std::find_if(children_.begin(), children_.end(), [&](Child const& c) { return c.id == id; });
+}
+
+void TableauFrame::MoveChild(ListId id, int depth) {
+  auto it = find(id);
+  if (it == children_.end()) return;
+  Child moved = *it;
+  children_.erase(it);
+  moved.depth = depth;
+  insertByDepth(moved);
+}
+
+void TableauFrame::MoveChild(ListId id, float x, float y) {
+  auto it = find(id);
+  if (it == children_.end()) return;
+  it->x = x;
+  it->y = y;
+}
+
+void TableauFrame::RemoveChildNoDelete(ListId id) {
+  auto it = find(id);
+  if (it != children_.end()) children_.erase(it);
+}
+
+void TableauFrame::RemoveChild(ListId id) {
+  auto it = find(id);
+  if (it == children_.end()) return;
+  delete it->frame;
+  children_.erase(it);
+}
+
+bool TableauFrame::HasChild(ListId id) const { return find(id) != children_.end(); }
+
+bool TableauFrame::GetPlacement(ListId id, float* x, float* y, int* depth) const {
+  auto it = find(id);
+  if (it == children_.end()) return false;
+  *x = it->x;
+  *y = it->y;
+  *depth = it->depth;
+  return true;
+}
+
+void TableauFrame::Render() const {
+  // A child's Render may add or remove children (a script's render callback creating
+  // text, or a collection deleting one), so walk a snapshot of handles and look each
+  // one up again before drawing it.
+  std::vector<ListId> order;
+  order.reserve(children_.size());
+  for (Child const& child : children_) order.push_back(child.id);
+  for (ListId id : order) {
+    auto it = find(id);
+    if (it == children_.end() || !it->frame->IsVisible()) continue;
+    prepareForChild();
+    it->frame->Render();
+  }
+}
+
+void TableauFrame::SetPosition(int x, int y, int clip_x1, int clip_y1, int clip_x2, int clip_y2) {
+  VornFrame::SetPosition(x, y, clip_x1, clip_y1, clip_x2, clip_y2);
+  UpdateSize(clip_x2 - clip_x1, clip_y2 - clip_y1);
+  for (Child& child : children_) {
+    child.frame->EnsureSize();
+    int cx = x + static_cast<int>(std::lround(child.x * GetWidth() - child.justify_x * child.frame->GetWidth()));
+    int cy = y + static_cast<int>(std::lround(child.y * GetHeight() - child.justify_y * child.frame->GetHeight()));
+    child.frame->SetPosition(cx, cy, clip_x1, clip_y1, clip_x2, clip_y2);
+  }
+}
+
+bool TableauFrame::OnKeyEvent(KeyEvent const& event) {
+  for (auto it = children_.rbegin(); it != children_.rend(); ++it)
+    if (it->frame->IsVisible() && it->frame->OnKeyEvent(event)) return true;
+  return false;
+}
+
+void TableauFrame::Think() {
+  for (Child& child : children_) child.frame->Think();
+}

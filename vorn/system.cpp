@@ -1,0 +1,58 @@
+// System singleton over SDL: event pump, drawing, clocks.
+#include "vorn/system.h"
+
+#include <SDL.h>
+
+#include <chrono>
+
+#include "vorn/input_internal.h"
+#include "vorn/log.h"
+#include "vorn/window_internal.h"
+
+namespace {
+
+std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
+
+void dispatch(SDL_Event const& event) {
+  if (event.type == SDL_QUIT ||
+      (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+    vorn_detail::closeWindowFromDesktop();
+    return;
+  }
+  vorn_detail::handleInputEvent(event);
+}
+
+}  // namespace
+
+System* system() {
+  static System instance;
+  return &instance;
+}
+
+void System::Init() {
+  epoch = std::chrono::steady_clock::now();
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0)
+    VORN_FATAL(std::string("SDL_Init failed: ") + SDL_GetError());
+}
+
+void System::Think() {
+  vorn_detail::beginInputFrame();
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) dispatch(event);
+  vorn_detail::deliverKeyEvents();
+  vorn_detail::drawWindow();
+}
+
+int System::GetTime() const {
+  return static_cast<int>(GetTimeMicro() / 1000);
+}
+
+int64_t System::GetTimeMicro() const {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - epoch)
+      .count();
+}
+
+void System::ShutDown() {
+  vorn_detail::releaseWindow();
+  SDL_Quit();
+}

@@ -1,0 +1,20 @@
+// The framework's system singleton: start-up, one pass of events and drawing, clocks.
+#pragma once
+
+#include <cstdint>
+
+class System {
+ public:
+  // Starts SDL's video, timer and event subsystems. Fatal when SDL cannot start.
+  void Init();
+  // Handles every pending event (key events reach the listeners), then draws the
+  // window's frame tree once and swaps. Does nothing visible when no window is open.
+  void Think();
+  // Milliseconds since Init; never decreases.
+  int GetTime() const;
+  // Microseconds since Init, from the monotonic clock.
+  int64_t GetTimeMicro() const;
+  void ShutDown();
+};
+
+System* system();

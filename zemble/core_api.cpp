@@ -1,0 +1,22 @@
+// The game API: every class and global function that scripts see, in registration order.
+#include "zemble/core_api.h"
+
+#include <luabind/luabind.hpp>
+
+#include "game.h"
+#include "zemble/core.h"
+
+void TriggerExit() { exiting = true; }
+int get_screenx() { return phys_screenx; }
+int get_screeny() { return phys_screeny; }
+std::string get_mid_name() { return game_midname; }
+
+void registerGameApi(lua_State* L) {
+  using namespace luabind;
+  module(L)[
+    def("TriggerExit", &TriggerExit),
+    def("GetMidName", &get_mid_name),
+    def("GetScreenX", &get_screenx),
+    def("GetScreenY", &get_screeny)
+  ];
+}

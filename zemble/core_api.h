@@ -1,0 +1,16 @@
+// The game API published to scripts through luabind.
+#pragma once
+
+#include <string>
+
+extern "C" {
+#include <lua.h>
+}
+
+// Registers the classes and global functions into the state's global namespace.
+void registerGameApi(lua_State* L);
+
+void TriggerExit();
+int get_screenx();
+int get_screeny();
+std::string get_mid_name();

@@ -1,0 +1,2 @@
+// Script-owned OpenGL object handles and the frame loop's deferred deletions.
+#pragma once

@@ -1,0 +1,4 @@
+// The sound cache.
+#include "zemble/sound.h"
+
+void clean_up_sounds() {}
