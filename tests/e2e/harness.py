@@ -1,0 +1,155 @@
+"""Runs the real lumen_drift in a fresh working directory with fixture scripts.
+
+Each Game gets its own temporary directory holding data/stage.lua, zemble/wrap.lua (the
+repository's unless a test gives its own), the font and a `reporter` script that records
+the arguments it was started with. Tests read the exit status, standard output and the
+files the program wrote.
+"""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import textwrap
+import time
+
+ROOT = os.environ.get("LUMEN_ROOT", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
+BINARY = os.environ.get("LUMEN_BINARY", os.path.join(ROOT, "build", "lumen_drift"))
+
+REPORTER = """#!/bin/sh
+# Records the arguments the crash reporter was started with, one per line.
+for a in "$@"; do printf '%s\\n' "$a"; done > "$(dirname "$0")/reporter_args.txt.tmp"
+mv "$(dirname "$0")/reporter_args.txt.tmp" "$(dirname "$0")/reporter_args.txt"
+"""
+
+# A start script that quits after a few passes, for tests that only need a clean run.
+QUIT_SOON = """
+local passes = 0
+function UI_Loop(dt) passes = passes + 1 if passes >= 3 then TriggerExit() end end
+function gcstep() end
+function render() end
+function UI_Key() end
+function fuckshit() return "" end
+function de_fuckshit() end
+"""
+
+
+class Result:
+    def __init__(self, status, stdout, workdir):
+        self.status = status
+        self.stdout = stdout
+        self.workdir = workdir
+
+    @property
+    def lines(self):
+        return self.stdout.split("\n")
+
+    def dump_path(self):
+        m = re.search(r"Wrote debug dump to (\S+)", self.stdout)
+        return m.group(1) if m else None
+
+    def reporter_args(self, wait=5.0):
+        """The reporter's arguments, waiting a little since it is not waited for."""
+        path = os.path.join(self.workdir, "reporter_args.txt")
+        deadline = time.time() + wait
+        while time.time() < deadline:
+            if os.path.exists(path):
+                with open(path) as f:
+                    return f.read().split("\n")[:-1]
+            time.sleep(0.05)
+        return None
+
+
+class Game:
+    def __init__(self, stage=QUIT_SOON, wrap=None, files=None, settings=None, reporter=True):
+        self.workdir = tempfile.mkdtemp(prefix="lumen-e2e-")
+        os.makedirs(os.path.join(self.workdir, "data"))
+        os.makedirs(os.path.join(self.workdir, "zemble"))
+        if stage is not None:
+            self.write("data/stage.lua", stage)
+        if wrap is None:
+            shutil.copy(os.path.join(ROOT, "zemble", "wrap.lua"), os.path.join(self.workdir, "zemble", "wrap.lua"))
+        else:
+            self.write("zemble/wrap.lua", wrap)
+        if settings is not None:
+            self.write("zemble/settings", settings)
+        for name, text in (files or {}).items():
+            self.write(name, text)
+        font = os.path.join(ROOT, "Corvine.ttf")
+        if os.path.exists(font):
+            os.symlink(font, os.path.join(self.workdir, "Corvine.ttf"))
+        if reporter:
+            self.write("reporter", REPORTER)
+            os.chmod(os.path.join(self.workdir, "reporter"), 0o755)
+        self.process = None
+
+    def path(self, name):
+        return os.path.join(self.workdir, name)
+
+    def write(self, name, text, mode="w"):
+        full = self.path(name)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, mode) as f:
+            f.write(textwrap.dedent(text) if isinstance(text, str) else text)
+
+    def env(self, extra=None):
+        env = dict(os.environ)
+        env.setdefault("ALSOFT_DRIVERS", "null")
+        env.update(extra or {})
+        return env
+
+    def run(self, *args, timeout=30, env=None):
+        """Runs the program to its end and returns its Result."""
+        proc = subprocess.run([BINARY] + list(args), cwd=self.workdir, env=self.env(env),
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
+        return Result(proc.returncode, proc.stdout.decode("utf-8", "replace"), self.workdir)
+
+    def start(self, *args, env=None):
+        """Starts the program in the background; finish() collects it."""
+        self.process = subprocess.Popen([BINARY] + list(args), cwd=self.workdir, env=self.env(env),
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        return self.process
+
+    def window_id(self, timeout=20):
+        """The X window of the started program, found by its process id."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            out = subprocess.run(["xdotool", "search", "--pid", str(self.process.pid)],
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()
+            if out:
+                return out[-1].decode()
+            time.sleep(0.1)
+        raise AssertionError("the game's window did not appear")
+
+    def finish(self, timeout=30):
+        out, _ = self.process.communicate(timeout=timeout)
+        return Result(self.process.returncode, out.decode("utf-8", "replace"), self.workdir)
+
+    def cleanup(self):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+
+class PrivateDisplay:
+    """A virtual X server of a test's own, so key presses reach only its window."""
+
+    def __enter__(self):
+        r, w = os.pipe()
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                       pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        with os.fdopen(r) as f:
+            number = f.readline().strip()
+        self.saved = os.environ.get("DISPLAY")
+        os.environ["DISPLAY"] = ":" + number
+        return os.environ["DISPLAY"]
+
+    def __exit__(self, *exc):
+        if self.saved is None:
+            os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = self.saved
+        self.server.terminate()
+        self.server.wait()
