@@ -31,7 +31,9 @@ System* system() {
 
 void System::Init() {
   epoch = std::chrono::steady_clock::now();
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0)
+  // Video starts with the window (VornWindow::Create), so a missing display shows up as
+  // a window that cannot be created rather than as a framework that cannot start.
+  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0)
     VORN_FATAL(std::string("SDL_Init failed: ") + SDL_GetError());
 }
 

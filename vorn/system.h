@@ -5,7 +5,7 @@
 
 class System {
  public:
-  // Starts SDL's video, timer and event subsystems. Fatal when SDL cannot start.
+  // Starts SDL's timer and event subsystems. Fatal when SDL cannot start.
   void Init();
   // Handles every pending event (key events reach the listeners), then draws the
   // window's frame tree once and swaps. Does nothing visible when no window is open.

@@ -38,6 +38,13 @@ void VornWindow::SetTitle(std::string const& text) {
 
 bool VornWindow::Create(int w, int h, bool fullscreen, VornWindowSettings const& settings) {
   if (sdl_window) return true;
+  // A desktop window or nothing: without a display SDL would fall back to drawing
+  // offscreen, which would leave the player with a game nobody can see.
+  if (!SDL_getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    LOGF("Cannot open the display: %s\n", SDL_GetError());
+    return false;
+  }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);

@@ -1,9 +1,24 @@
 """Start-up, the frame loop, the reload key and an orderly shut-down, end to end."""
+import os
+import re
 import subprocess
 import time
 import unittest
 
-from harness import Game, PrivateDisplay
+from harness import Game, PrivateDisplay, close_window
+
+# A start script whose generation (how many times the Lua state was started) is kept
+# in a file, so each generation can return a different state string.
+GENERATIONS = """
+local f = io.open("gen.txt") local gen = f and tonumber(f:read("*a")) or 0 if f then f:close() end
+f = io.open("gen.txt", "w") f:write(tostring(gen + 1)) f:close()
+print("gen " .. gen .. " started")
+local returns = {[0] = "first", [1] = nil, [2] = 42, [3] = ""}
+function UI_Loop() if gen >= 4 then TriggerExit() end end
+function gcstep() end function render() end function UI_Key() end
+function fuckshit() return returns[gen] end
+function de_fuckshit(s) print("gen " .. gen .. " got " .. s) end
+"""
 
 
 class StartupAndShutdown(unittest.TestCase):
@@ -77,6 +92,65 @@ class StartupAndShutdown(unittest.TestCase):
         self.assertLess(result.stdout.index("boom in loop"), result.stdout.index("asked for state"))
         self.assertRegex(result.stdout, r"Error at zemble/core\.cpp:\d+ - 0\n")
 
+    def test_gcstep_error_logs_crash_and_fails(self):
+        self.game = Game(stage="""
+            function UI_Loop() end function render() end
+            function gcstep() error("boom in gc") end
+            function fuckshit() print("asked for state") end
+        """)
+        result = self.game.run("--noreport")
+        self.assertEqual(255, result.status, result.stdout)
+        out = result.stdout
+        self.assertLess(out.index("Crash\n"), out.index("boom in gc"))
+        self.assertLess(out.index("boom in gc"), out.index("asked for state"))
+
+    def test_failing_fuckshit_ends_with_the_lua_error(self):
+        self.game = Game(stage="""
+            function UI_Loop() TriggerExit() end function render() end function gcstep() end
+            function fuckshit() error("no state for you") end
+        """)
+        result = self.game.run("--noreport")
+        self.assertEqual(255, result.status, result.stdout)
+        self.assertRegex(result.stdout, r"Error at zemble/core_lua\.cpp:\d+ - 0\n[^\n]*no state for you")
+
+    def test_error_points_at_the_script_line(self):
+        self.game = Game(stage="""
+            function UI_Loop()
+              local x = nil
+              return x.field
+            end
+            function gcstep() end function render() end function fuckshit() end
+        """)
+        result = self.game.run("--noreport")
+        self.assertEqual(255, result.status, result.stdout)
+        self.assertRegex(result.stdout, r"data/stage\.lua:4:")
+
+    def test_profiler_report_is_written_at_shutdown(self):
+        self.game = Game(stage="""
+            pepperfish_profiler = {
+              stop = function(self) print("profiler stopped") end,
+              report = function(self, out) out:write("report body") end,
+            }
+            function UI_Loop() TriggerExit() end
+            function gcstep() end function render() end function fuckshit() end
+        """)
+        before = int(time.time())
+        result = self.game.run()
+        self.assertEqual(0, result.status, result.stdout)
+        self.assertIn("profiler stopped", result.stdout)
+        reports = [n for n in os.listdir(self.game.workdir) if n.startswith("profile_")]
+        self.assertEqual(1, len(reports))
+        stamp = int(re.match(r"profile_(\d+)\.txt$", reports[0]).group(1))
+        self.assertTrue(before <= stamp <= int(time.time()) + 1)
+        with open(self.game.path(reports[0])) as f:
+            self.assertEqual("report body", f.read())
+
+    def test_no_display_fails_window_creation_through_the_assertion(self):
+        self.game = Game()
+        result = self.game.run(env={"DISPLAY": ":98765", "WAYLAND_DISPLAY": ""})
+        self.assertNotEqual(0, result.status)
+        self.assertIn("window()->Create(width, height, false, gws)", result.stdout)
+
     def test_missing_font_fails_check_test_and_bad_font_check_font(self):
         self.game = Game()
         import os
@@ -90,7 +164,77 @@ class StartupAndShutdown(unittest.TestCase):
         self.assertRegex(result.stdout, r"Error at zemble/core\.cpp:\d+ - font\n")
 
 
+class WindowAndReload(unittest.TestCase):
+    def test_window_is_titled_and_sized_and_closing_it_shuts_down_in_order(self):
+        with PrivateDisplay():
+            game = Game(stage="""
+                function UI_Loop() end function gcstep() end function render() end
+                function fuckshit() print("asked for state") end
+            """)
+            try:
+                game.start()
+                wid = game.window_id()
+                name = subprocess.run(["xdotool", "getwindowname", wid], stdout=subprocess.PIPE).stdout.decode()
+                self.assertEqual("Lumen Drift", name.strip())
+                geometry = subprocess.run(["xdotool", "getwindowgeometry", wid], stdout=subprocess.PIPE).stdout.decode()
+                self.assertIn("Geometry: 1024x768", geometry)
+                close_window(wid)
+                result = game.finish(timeout=30)
+                self.assertEqual(0, result.status, result.stdout)
+                tail = [l for l in result.lines if l][-4:]
+                self.assertEqual(["asked for state", "lua closing", "lua closed", "exiting"], tail)
+            finally:
+                game.cleanup()
+
+    def test_kept_string_survives_nil_number_and_empty_returns(self):
+        with PrivateDisplay():
+            game = Game(stage=GENERATIONS)
+            try:
+                game.start()
+                wid = game.window_id()
+                for _ in range(4):
+                    time.sleep(0.4)
+                    if game.process.poll() is not None:
+                        break
+                    subprocess.run(["xdotool", "windowfocus", "--sync", wid, "key", "F12"])
+                result = game.finish(timeout=30)
+                self.assertEqual(0, result.status, result.stdout)
+                # Each generation reports what it was handed; a tap may span two passes
+                # and restart twice, so check every generation against the rule.
+                got = dict(re.findall(r"gen (\d+) got (\S*)", result.stdout))
+                started = [int(g) for g in re.findall(r"gen (\d+) started", result.stdout)]
+                self.assertGreaterEqual(max(started), 4)
+                for gen in started[1:]:
+                    previous = gen - 1
+                    if previous == 0 or previous == 1:
+                        self.assertEqual("first", got.get(str(gen)), result.stdout)
+                    elif previous == 2:
+                        self.assertEqual("42", got.get(str(gen)), result.stdout)
+                    else:
+                        self.assertNotIn(str(gen), got, result.stdout)
+            finally:
+                game.cleanup()
+
+
 class ReloadKey(unittest.TestCase):
+    def test_failing_de_fuckshit_ends_with_the_lua_error(self):
+        with PrivateDisplay():
+            game = Game(stage="""
+                function UI_Loop() end function gcstep() end function render() end function UI_Key() end
+                function fuckshit() return "kept" end
+                function de_fuckshit(s) error("cannot take " .. s) end
+            """)
+            try:
+                game.start("--noreport")
+                wid = game.window_id()
+                time.sleep(0.5)
+                subprocess.run(["xdotool", "windowfocus", "--sync", wid, "key", "F12"])
+                result = game.finish(timeout=30)
+                self.assertEqual(255, result.status, result.stdout)
+                self.assertRegex(result.stdout, r"Error at zemble/core_lua\.cpp:\d+ - 0\n[^\n]*cannot take kept")
+            finally:
+                game.cleanup()
+
     def test_f12_restarts_the_scripts_keeping_the_state_string(self):
         with PrivateDisplay():
             game = Game(stage="""
