@@ -49,11 +49,6 @@ void loadFont(std::string const& font_file) {
   InitDefaultFrameStyle(font);
 }
 
-bool reloadKeyDown() {
-  KeyState const* state = input()->GetKeyState(reload_key);
-  return state && state->is_down_this_frame;
-}
-
 // One pass of the frame loop; `last` is the previous clock reading.
 void framePass(int& last, int argc, char const** argv) {
   system()->Think();
@@ -68,7 +63,8 @@ void framePass(int& last, int argc, char const** argv) {
       CHECK(0);
     }
   }
-  if (reloadKeyDown()) {
+  // The same key state that the script query IsKeyDownFrame reads.
+  if (isKeyDownThisFrame(reload_key)) {
     meltdown();
     luashutdown();
     luainit(argc, argv);

@@ -5,6 +5,7 @@
 
 #include "game.h"
 #include "zemble/core.h"
+#include "zemble/core_input.h"
 
 void TriggerExit() { exiting = true; }
 int get_screenx() { return phys_screenx; }
@@ -14,7 +15,12 @@ std::string get_mid_name() { return game_midname; }
 void registerGameApi(lua_State* L) {
   using namespace luabind;
   module(L)[
+    def("IsKeyDownFrame", &IsKeyDownFrameAdapter),
+    def("WasKeyPressed_Frame", &WasKeyPressedAdapter),
     def("TriggerExit", &TriggerExit),
+    def("GetMouseX", &gmx),
+    def("GetMouseY", &gmy),
+    def("ShowMouseCursor", &sms),
     def("GetMidName", &get_mid_name),
     def("GetScreenX", &get_screenx),
     def("GetScreenY", &get_screeny)
