@@ -4,8 +4,41 @@ local platform, program = ...
 
 state = state or { time = 0, reloads = 0 }
 
+-- The drifter: moved by the arrow keys or WASD in the 640 by 480 play field; Escape quits.
+local drifter = { x = 320, y = 240, speed = 0.25 }  -- speed in units per millisecond
+local pointer = { x = -1, y = -1, shown_at = -1000 }
+
+local function held(...)
+  for _, name in ipairs({...}) do
+    if IsKeyDownFrame(name) then return true end
+  end
+  return false
+end
+
+local function drift(dt)
+  local dx = (held("arrow_right", "d") and 1 or 0) - (held("arrow_left", "a") and 1 or 0)
+  local dy = (held("arrow_down", "s") and 1 or 0) - (held("arrow_up", "w") and 1 or 0)
+  drifter.x = math.max(0, math.min(640, drifter.x + dx * drifter.speed * dt))
+  drifter.y = math.max(0, math.min(480, drifter.y + dy * drifter.speed * dt))
+end
+
+-- Shows where the mouse is, at most twice a second, until the game has text to show it in.
+local function show_pointer()
+  local x, y = GetMouseX(), GetMouseY()
+  if (x ~= pointer.x or y ~= pointer.y) and state.time - pointer.shown_at >= 500 then
+    pointer.x, pointer.y, pointer.shown_at = x, y, state.time
+    print(string.format("mouse at %d, %d; drifter at %d, %d", x, y, drifter.x, drifter.y))
+  end
+end
+
+local function handle_key(name, char, kind)
+  if name == "escape" and kind == "press" then TriggerExit() end
+end
+
 function UI_Loop(dt)
   state.time = state.time + dt
+  drift(dt)
+  show_pointer()
 end
 
 function gcstep()
@@ -16,6 +49,7 @@ function render()
 end
 
 function UI_Key(name, char, kind)
+  handle_key(name, char, kind)
 end
 
 -- The state string kept across a reload (F12).
