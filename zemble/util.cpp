@@ -18,3 +18,105 @@ std::string StringPrintf(char const* format, ...) {
   }
   return std::string(buffer.data(), n < 0 ? 0 : n);
 }
+
+// ---- Number and text conversions ----
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "zemble/debug.h"
+
+int modurot(int a, int b) {
+  // The remainder taken first keeps every step in range, even for `a` near INT_MIN.
+  int const r = a % b;
+  return r < 0 ? r + b : r;
+}
+
+float lerp(float a, float b, float t) { return static_cast<float>(a * (1.0 - t) + t * b); }
+
+bool withinEpsilon(float a, float b, float e) {
+  CHECK(e >= 0);
+  if (a == b) return true;
+  if (a == 0 || b == 0) return false;  // no relative measure reaches a zero
+  if (std::signbit(a) != std::signbit(b)) return false;
+  float const larger = std::max(std::fabs(a), std::fabs(b));
+  float const smaller = std::min(std::fabs(a), std::fabs(b));
+  return larger / smaller - 1 <= e;  // false for a NaN
+}
+
+std::string roman_number(int rid) {
+  CHECK(rid >= 0);
+  rid += 1;
+  CHECK(rid < 40);
+  std::string out;
+  for (; rid > 9; rid -= 10) out += "X";
+  static char const* const units[] = {"", "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX"};
+  return out + units[rid];
+}
+
+int roman_max() { return 38; }
+
+void checkEndian() {
+  float j = 12.0f;
+  CHECK(reinterpret_cast<unsigned char*>(&j)[3] == 65);
+}
+
+std::string rawstrFromFloat(float f) {
+  checkEndian();
+  unsigned char const* bytes = reinterpret_cast<unsigned char const*>(&f);
+  std::string beef;
+  for (int i = 0; i < 4; ++i) beef += StringPrintf("%02x", bytes[i]);
+  CHECK(beef.size() == 8);
+  return beef;
+}
+
+float floatFromString(std::string const& x) {
+  checkEndian();
+  CHECK(x.size() == 8);
+  float rv = 0;
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(&rv);
+  for (int i = 0; i < 4; ++i) {
+    // Starts at 0 so a text cut short by a zero byte (sscanf's EOF) never reads an
+    // unset value; the round trip below rejects it.
+    unsigned v = 0;
+    CHECK(sscanf(x.c_str() + i * 2, "%2x", &v));
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wtype-limits"
+    CHECK(v >= 0 && v < 256);
+#pragma GCC diagnostic pop
+    bytes[i] = static_cast<unsigned char>(v);
+  }
+  CHECK(rawstrFromFloat(rv) == x);
+  return rv;
+}
+
+namespace {
+
+// Puts "," between groups of three digits of the run of digits at the front of `s`
+// after an optional minus sign, which never takes part in the grouping.
+std::string groupThousands(std::string const& s) {
+  std::string::size_type const first = (!s.empty() && s[0] == '-') ? 1 : 0;
+  std::string::size_type end = first;
+  while (end < s.size() && s[end] >= '0' && s[end] <= '9') ++end;
+  std::string out = s.substr(0, end);
+  for (std::string::size_type pos = end; pos > first + 3; pos -= 3) out.insert(pos - 3, ",");
+  return out + s.substr(end);
+}
+
+}  // namespace
+
+std::string prettyFloatFormat(float f) {
+  std::string s = StringPrintf("%.2f", static_cast<double>(f));
+  while (s.size() > 4 && s.back() != '.') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  if (s.find('.') == std::string::npos) s = groupThousands(s);
+  return s;
+}
+
+std::string stringFromLongdouble(long double v) {
+  std::ostringstream out;
+  out << v;
+  return out.str();
+}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/check_death.h"
 #include "vorn/log.h"
 #include "zemble/args.h"
 #include "zemble/init.h"
@@ -35,24 +36,11 @@ std::string describe() {
          " name=" + name + "/" + source(name_src) + " ";
 }
 
-// Prints like the engine's log sink, but where death tests look.
-void toStderr(std::string const& line) {
-  std::fputs(line.c_str(), stderr);
-  if (line.empty() || line.back() != '\n') std::fputc('\n', stderr);
-}
-
-// Text matched literally inside a death test's regular expression.
-std::string literal(std::string const& text) {
-  std::string out;
-  for (char c : text) {
-    if (std::string(".[]{}()\\*+?^$|").find(c) != std::string::npos) out += '\\';
-    out += c;
-  }
-  return out;
-}
+using check_death::literal;
+using check_death::toStderr;
 
 std::string failedCheck(std::string const& condition) {
-  return literal("Error at zemble/args.cpp:") + "[0-9]+" + literal(" - " + condition);
+  return check_death::failedCheck("zemble/args.cpp", condition);
 }
 
 class FlagParser : public testing::Test {
@@ -66,7 +54,7 @@ class FlagParser : public testing::Test {
     ARGS_LinkageObject(std::string("count"), &count, &count_src, 7, "An int");
     ARGS_LinkageObject(std::string("scale"), &scale, &scale_src, 1.5f, "A float");
     ARGS_LinkageObject(std::string("name"), &name, &name_src, std::string("anon"), "A string");
-    LogToFunction(toStderr, false);
+    check_death::logToStderr();
     settings_path_ = testing::TempDir() + "flags_settings_" +
                      testing::UnitTest::GetInstance()->current_test_info()->name();
     std::remove(settings_path_.c_str());
