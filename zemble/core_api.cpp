@@ -2,10 +2,12 @@
 #include "zemble/core_api.h"
 
 #include <luabind/luabind.hpp>
+#include <luabind/raw_policy.hpp>
 
 #include "game.h"
 #include "zemble/core.h"
 #include "zemble/core_input.h"
+#include "zemble/lua_debug.h"
 
 void TriggerExit() { exiting = true; }
 int get_screenx() { return phys_screenx; }
@@ -22,6 +24,8 @@ void registerGameApi(lua_State* L) {
     def("GetMouseY", &gmy),
     def("ShowMouseCursor", &sms),
     def("GetMidName", &get_mid_name),
+    def("get_stack_entry", &get_stack_entry, raw(_1)),
+    def("debugstack_annotated", &debugstack_annotated, raw(_1)),
     def("GetScreenX", &get_screenx),
     def("GetScreenY", &get_screeny)
   ];

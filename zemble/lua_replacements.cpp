@@ -1,4 +1,84 @@
 // The engine's own print, math.random and math.randomseed.
 #include "zemble/lua_replacements.h"
 
-void installLuaReplacements(lua_State* L) {}
+#include <cmath>
+#include <cstdint>
+
+extern "C" {
+#include <lauxlib.h>
+}
+
+#include "vorn/log.h"
+#include "zemble/random_state.h"
+
+int print_replacement(lua_State* L) {
+  int n = lua_gettop(L);
+  lua_getfield(L, LUA_GLOBALSINDEX, "tostring");  // fetched per call: scripts may replace it
+  luaL_Buffer text;
+  luaL_buffinit(L, &text);
+  for (int i = 1; i <= n; ++i) {
+    if (i > 1) luaL_addchar(&text, '\t');
+    lua_pushvalue(L, n + 1);
+    lua_pushvalue(L, i);
+    lua_call(L, 1, 1);
+    char const* piece = lua_tostring(L, -1);
+    if (!piece) return luaL_error(L, "'tostring' must return a string to 'print'");
+    lua_pushstring(L, piece);  // the piece up to its first zero byte
+    lua_remove(L, -2);
+    luaL_addvalue(&text);
+  }
+  luaL_pushresult(&text);
+  LOGF("%s", lua_tostring(L, -1));
+  return 0;
+}
+
+int random_replacement(lua_State* L) {
+  double x = rngstate();  // drawn first: a call that fails still uses up its value
+  lua_Number result = x;
+  switch (lua_gettop(L)) {
+    case 0:
+      break;
+    case 1: {
+      lua_Integer m = luaL_checkinteger(L, 1);
+      luaL_argcheck(L, m >= 1, 1, "interval is empty");
+      result = std::floor(static_cast<lua_Number>(m) * x) + 1;
+      break;
+    }
+    case 2: {
+      lua_Integer l = luaL_checkinteger(L, 1);
+      lua_Integer u = luaL_checkinteger(L, 2);
+      luaL_argcheck(L, l <= u, 2, "interval is empty");
+      lua_Number width = static_cast<lua_Number>(u) - static_cast<lua_Number>(l) + 1;
+      result = static_cast<lua_Number>(l) + std::floor(width * x);
+      break;
+    }
+    default:
+      return luaL_error(L, "wrong number of arguments");
+  }
+  lua_pushnumber(L, result);
+  return 1;
+}
+
+int randomseed_replacement(lua_State* L) {
+  std::int32_t seed = static_cast<std::int32_t>(luaL_checkinteger(L, 1));
+  luaL_argcheck(L, seedRandomState(rngstate, seed), 1, "seed must not be a multiple of 2147483647");
+  return 0;
+}
+
+namespace {
+
+void replaceMathFunction(lua_State* L, char const* name, lua_CFunction function) {
+  lua_getfield(L, LUA_GLOBALSINDEX, "math");
+  lua_pushcclosure(L, function, 0);
+  lua_setfield(L, -2, name);
+  lua_pop(L, 1);
+}
+
+}  // namespace
+
+void installLuaReplacements(lua_State* L) {
+  lua_pushcclosure(L, print_replacement, 0);
+  lua_setfield(L, LUA_GLOBALSINDEX, "print");
+  replaceMathFunction(L, "random", random_replacement);
+  replaceMathFunction(L, "randomseed", randomseed_replacement);
+}

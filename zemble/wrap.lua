@@ -4,8 +4,7 @@
 local function pack(...) return select("#", ...), {...} end
 
 local function add_traceback(err)
-  local trace = debugstack_annotated and debugstack_annotated() or debug.traceback("", 2)
-  return tostring(err) .. "\n" .. trace
+  return tostring(err) .. "\n" .. debugstack_annotated()
 end
 
 function generic_wrap(func, ...)
