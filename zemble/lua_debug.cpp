@@ -1,6 +1,8 @@
 // Script tracebacks and debugging aids.
 #include "zemble/lua_debug.h"
 
+#include <luabind/error.hpp>
+
 #include "zemble/debug.h"
 
 namespace {
@@ -24,13 +26,28 @@ void pushLevelDescription(lua_State* L, lua_Debug& ar) {
     lua_pushfstring(L, " in function <%s:%d>", ar.short_src, ar.linedefined);
 }
 
+int getName(lua_State* L) {
+  lua_getfield(L, 1, "__name");  // a normal access: metamethods apply
+  return 1;
+}
+
+// Pushes the table's __name. A Lua error raised inside a function bound through luabind
+// reaches the script as "Unknown C++ exception", its own value lost, so the access runs
+// protected and a failure is handed to luabind as its error, which raises the value left
+// on the stack.
+void pushName(lua_State* L, int table) {
+  lua_pushcfunction(L, getName);
+  lua_pushvalue(L, table);
+  if (lua_pcall(L, 1, 1, 0) != 0) throw luabind::error(L);
+}
+
 // Pushes " in frame (<name>)" when the level's first local is a table whose __name is a
 // string or a number; pushes nothing otherwise. What it looked at is popped again.
 void pushFrameAnnotation(lua_State* L, lua_Debug& ar) {
   if (!lua_getlocal(L, &ar, 1)) return;
   int looked_at = 1;
   if (lua_istable(L, -1)) {
-    lua_getfield(L, -1, "__name");  // a normal access: metamethods apply
+    pushName(L, lua_gettop(L));
     looked_at = 2;
     int type = lua_type(L, -1);
     if (type == LUA_TSTRING || type == LUA_TNUMBER) {
