@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "zemble/debug.h"
+
 namespace {
 
 std::int64_t const kModulus = 2147483647;  // 2^31 - 1
@@ -45,6 +47,7 @@ bool seedRandomState(RandomState& rng, std::int32_t seed) {
   std::istringstream in(stateText(s));
   in.imbue(std::locale::classic());
   in >> rng;
+  CHECK(!in.fail());
   return true;
 }
 
