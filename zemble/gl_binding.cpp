@@ -1,0 +1,139 @@
+// The error texts, padded and held arrays, and the bounds check of array draws.
+#include "zemble/gl_binding.h"
+
+#include <cstring>
+#include <map>
+
+#include "zemble/debug.h"
+
+namespace gl_binding {
+
+void argument_error(lua_State* L, char const* name) {
+  luaL_error(L, "incorrect argument to function 'gl.%s'", name);
+  std::abort();  // luaL_error does not return
+}
+
+void string_error(lua_State* L, char const* name) {
+  luaL_error(L, "incorrect string argument to function 'gl.%s'", name);
+  std::abort();
+}
+
+namespace {
+
+template <class T>
+Temporary<T> pad(T* data, int n, int minimum) {
+  if (n >= minimum) return Temporary<T>(data);
+  T* grown = static_cast<T*>(std::realloc(data, sizeof(T) * minimum));
+  CHECK(grown);
+  std::memset(grown + n, 0, sizeof(T) * (minimum - n));
+  return Temporary<T>(grown);
+}
+
+// Start address to length of every held array.
+std::map<char const*, std::size_t>& held_regions() {
+  static std::map<char const*, std::size_t> regions;
+  return regions;
+}
+
+}  // namespace
+
+Temporary<GLfloat> floats_at_least(lua_State* L, int index, int minimum) {
+  GLfloat* data = nullptr;
+  int n = get_arrayf(L, index, &data);
+  return pad(data, n, minimum);
+}
+
+Temporary<GLdouble> doubles_at_least(lua_State* L, int index, int minimum) {
+  GLdouble* data = nullptr;
+  int n = get_arrayd(L, index, &data);
+  return pad(data, n, minimum);
+}
+
+void HeldArray::Hold(void* data, std::size_t bytes) {
+  auto& regions = held_regions();
+  if (data_) {
+    regions.erase(static_cast<char const*>(data_));
+    std::free(data_);
+  }
+  data_ = data;
+  if (data_) regions[static_cast<char const*>(data_)] = bytes;
+}
+
+std::size_t held_bytes_from(void const* p) {
+  auto const& regions = held_regions();
+  char const* c = static_cast<char const*>(p);
+  auto after = regions.upper_bound(c);
+  if (after == regions.begin()) return 0;
+  auto region = std::prev(after);
+  std::size_t offset = static_cast<std::size_t>(c - region->first);
+  return offset < region->second ? region->second - offset : 0;
+}
+
+namespace {
+
+std::size_t type_size(GLenum type) {
+  switch (type) {
+    case GL_BYTE:
+    case GL_UNSIGNED_BYTE: return 1;
+    case GL_SHORT:
+    case GL_UNSIGNED_SHORT: return 2;
+    case GL_INT:
+    case GL_UNSIGNED_INT:
+    case GL_FLOAT: return 4;
+    default: return 8;  // GL_DOUBLE, and the widest for anything else
+  }
+}
+
+struct ClientArray {
+  GLenum array;
+  GLenum pointer;
+  GLenum size;    // 0: the size is fixed
+  int fixed_size;
+  GLenum type;    // 0: the elements are GLboolean
+  GLenum stride;
+};
+
+constexpr ClientArray kClientArrays[] = {
+    {GL_VERTEX_ARRAY, GL_VERTEX_ARRAY_POINTER, GL_VERTEX_ARRAY_SIZE, 0, GL_VERTEX_ARRAY_TYPE,
+     GL_VERTEX_ARRAY_STRIDE},
+    {GL_NORMAL_ARRAY, GL_NORMAL_ARRAY_POINTER, 0, 3, GL_NORMAL_ARRAY_TYPE, GL_NORMAL_ARRAY_STRIDE},
+    {GL_COLOR_ARRAY, GL_COLOR_ARRAY_POINTER, GL_COLOR_ARRAY_SIZE, 0, GL_COLOR_ARRAY_TYPE,
+     GL_COLOR_ARRAY_STRIDE},
+    {GL_INDEX_ARRAY, GL_INDEX_ARRAY_POINTER, 0, 1, GL_INDEX_ARRAY_TYPE, GL_INDEX_ARRAY_STRIDE},
+    {GL_TEXTURE_COORD_ARRAY, GL_TEXTURE_COORD_ARRAY_POINTER, GL_TEXTURE_COORD_ARRAY_SIZE, 0,
+     GL_TEXTURE_COORD_ARRAY_TYPE, GL_TEXTURE_COORD_ARRAY_STRIDE},
+    {GL_EDGE_FLAG_ARRAY, GL_EDGE_FLAG_ARRAY_POINTER, 0, 1, 0, GL_EDGE_FLAG_ARRAY_STRIDE},
+};
+
+// Client arrays that no function of `gl` can point anywhere: enabled, OpenGL would read
+// through a pointer nobody handed it.
+constexpr GLenum kUnsettableArrays[] = {GL_FOG_COORD_ARRAY, GL_SECONDARY_COLOR_ARRAY};
+
+bool covers(ClientArray const& a, long long lowest, long long highest) {
+  GLint size = a.fixed_size;
+  if (a.size) glGetIntegerv(a.size, &size);
+  GLint type = GL_UNSIGNED_BYTE;
+  if (a.type) glGetIntegerv(a.type, &type);
+  GLint stride = 0;
+  glGetIntegerv(a.stride, &stride);
+  void* pointer = nullptr;
+  glGetPointerv(a.pointer, &pointer);
+  if (size <= 0 || stride < 0 || lowest < 0) return false;
+  long long element = static_cast<long long>(type_size(static_cast<GLenum>(type))) * size;
+  long long step = stride ? stride : element;
+  long long needed = highest * step + element;
+  return static_cast<long long>(held_bytes_from(pointer)) >= needed;
+}
+
+}  // namespace
+
+bool client_arrays_cover(long long lowest, long long highest) {
+  if (highest < lowest) return true;
+  for (GLenum array : kUnsettableArrays)
+    if (glIsEnabled(array)) return false;
+  for (ClientArray const& a : kClientArrays)
+    if (glIsEnabled(a.array) && !covers(a, lowest, highest)) return false;
+  return true;
+}
+
+}  // namespace gl_binding
