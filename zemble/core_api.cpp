@@ -8,11 +8,40 @@
 #include "zemble/core.h"
 #include "zemble/core_input.h"
 #include "zemble/lua_debug.h"
+#include "zemble/os.h"
 
 void TriggerExit() { exiting = true; }
 int get_screenx() { return phys_screenx; }
 int get_screeny() { return phys_screeny; }
 std::string get_mid_name() { return game_midname; }
+
+namespace {
+
+// The directory functions form their paths from HOME; without it the calling script
+// gets a Lua error (luabind's error protocol: the message on the stack, then
+// luabind::error) and nothing is created.
+void requireHome(lua_State* L) {
+  if (homeIsSet()) return;
+  lua_pushstring(L, "HOME is not set: there is no desktop or configuration directory");
+  throw luabind::error(L);
+}
+
+std::string scriptDesktopDirectory(lua_State* L) {
+  requireHome(L);
+  return getDesktopDirectory();
+}
+
+std::string scriptConfigDirectory(lua_State* L) {
+  requireHome(L);
+  return getConfigDirectory();
+}
+
+void scriptMakeConfigDirectory(lua_State* L) {
+  requireHome(L);
+  makeConfigDirectory();
+}
+
+}  // namespace
 
 void registerGameApi(lua_State* L) {
   using namespace luabind;
@@ -24,6 +53,9 @@ void registerGameApi(lua_State* L) {
     def("GetMouseY", &gmy),
     def("ShowMouseCursor", &sms),
     def("GetMidName", &get_mid_name),
+    def("GetDesktopDirectory", &scriptDesktopDirectory, raw(_1)),
+    def("GetConfigDirectory", &scriptConfigDirectory, raw(_1)),
+    def("MakeConfigDirectory", &scriptMakeConfigDirectory, raw(_1)),
     def("get_stack_entry", &get_stack_entry, raw(_1)),
     def("debugstack_annotated", &debugstack_annotated, raw(_1)),
     def("GetScreenX", &get_screenx),

@@ -1,5 +1,7 @@
-// The engine check and the one failure path every failure ends in.
+// The engine check, the one failure path every failure ends in, and the debug stack.
 #pragma once
+
+#include <string>
 
 #include "vorn/log.h"
 
@@ -15,7 +17,39 @@
     }                                                                      \
   } while (0)
 
+// Logs the debug stack and the native trace, writes the crash dump and starts the
+// reporter, then exits with status 255. A second entry exits at once.
 [[noreturn]] void HandleFailure(char const* file, int line);
+// The debug stack, newest entry first, then (unless disabled) the native stack trace.
 void PrintDebugStack();
+// Turns the native stack trace off for good (after a segmentation fault).
 void disableStackTrace();
+// exit(-1): status 255, with atexit functions and static destructors.
 [[noreturn]] void seriouslyCrash();
+
+// An entry of the debug stack: joins it when constructed, leaves it when destroyed.
+// Entries must be destroyed in reverse order of construction (scoped objects).
+class StackPrinter {
+ public:
+  StackPrinter();
+  StackPrinter(StackPrinter const&) = delete;
+  StackPrinter& operator=(StackPrinter const&) = delete;
+  virtual void Print() const = 0;
+  virtual ~StackPrinter();
+};
+
+// A debug-stack entry that prints a fixed text.
+class StackString : public StackPrinter {
+ public:
+  explicit StackString(std::string const& text);
+  void Print() const override;
+
+ private:
+  std::string text_;
+};
+
+// Crash functions: CrashHandler calls them newest first. Nothing calls CrashHandler
+// from the failure path.
+void registerCrashFunction(void (*fct)());
+void unregisterCrashFunction(void (*fct)());
+void CrashHandler(char const* file, int line);

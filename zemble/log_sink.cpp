@@ -17,7 +17,7 @@ void log_to_debugstring(std::string const& line) {
   ods(line);
   std::deque<std::string>& record = dbgrecord();
   record.push_back(line);
-  if (record.size() > 10000) record.pop_front();
+  if (record.size() > kDebugRecordLines) record.pop_front();
 }
 
 void fatal(std::string const& text) {

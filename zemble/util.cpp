@@ -2,21 +2,59 @@
 #include "zemble/util.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <vector>
 
+#include "zemble/debug.h"
+
+namespace {
+
+// True while a StringPrintf call runs: a nested call (from a signal handler or from
+// inside the formatter) would reuse the one buffer and is a failed check instead.
+bool inthread = false;
+
+// A formatter that reports a short buffer by returning -1 gets the buffer doubled; a
+// -1 that persists past this size is a formatting error, not a short buffer.
+constexpr size_t kShortBufferRetryLimit = 1 << 20;
+
+}  // namespace
+
 std::string StringPrintf(char const* format, ...) {
-  std::vector<char> buffer(256);
-  va_list args;
-  va_start(args, format);
-  int n = vsnprintf(buffer.data(), buffer.size(), format, args);
-  va_end(args);
-  if (n >= static_cast<int>(buffer.size())) {
-    buffer.resize(n + 1);
+  CHECK(!inthread);
+  inthread = true;
+  // One buffer for the whole process; it only grows and its last byte stays zero.
+  static std::vector<char> buf(2, '\0');
+
+  bool noresize = false;
+  int done = 0;
+  for (;;) {
+    if (done != 0 && !noresize) buf.resize(buf.size() * 2);
+    va_list args;
     va_start(args, format);
-    vsnprintf(buffer.data(), buffer.size(), format, args);
+    done = vsnprintf(buf.data(), buf.size() - 1, format, args);
     va_end(args);
+    if (done >= static_cast<int>(buf.size())) {
+      // Too long: resize once to the exact length the formatter reported.
+      CHECK(noresize == false);
+      CHECK(buf[buf.size() - 2] == 0);
+      buf.resize(static_cast<size_t>(done) + 2);
+      noresize = true;
+      done = -1;
+      continue;
+    }
+    if (done == -1) CHECK(buf.size() < kShortBufferRetryLimit);
+    if (done == static_cast<int>(buf.size()) - 1 || done == -1) {
+      // Retrying after the exact resize would never end: the count changed.
+      CHECK(noresize == false);
+      continue;
+    }
+    break;
   }
-  return std::string(buffer.data(), n < 0 ? 0 : n);
+  CHECK(done < (int)buf.size());
+  std::string result(buf.data(), static_cast<size_t>(done));
+  CHECK(inthread);
+  inthread = false;
+  return result;
 }
 
 // ---- Number and text conversions ----

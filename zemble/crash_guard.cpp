@@ -1,0 +1,45 @@
+// Watchdog, alternate signal stack and nesting bound of the failure path.
+#include "zemble/crash_guard.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+// Room for the whole failure path (logging, the dump, starting the reporter, exit).
+alignas(16) char segv_stack[512 * 1024];
+
+volatile sig_atomic_t segv_depth = 0;
+
+void watchdogFired(int) { _exit(255); }
+
+}  // namespace
+
+void armCrashWatchdog() {
+  struct sigaction action = {};
+  action.sa_handler = watchdogFired;
+  action.sa_flags = SA_ONSTACK | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGALRM, &action, nullptr);
+  alarm(kCrashWatchdogSeconds);
+}
+
+void installSegvHandler(void (*handler)(int)) {
+  stack_t stack = {};
+  stack.ss_sp = segv_stack;
+  stack.ss_size = sizeof segv_stack;
+  sigaltstack(&stack, nullptr);
+
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  action.sa_flags = SA_ONSTACK | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGSEGV, &action, nullptr);
+}
+
+void enterSegvHandler() {
+  // The first fault runs the failure path, a fault inside it runs the second-entry
+  // rule; a fault inside that means even logging breaks.
+  segv_depth = segv_depth + 1;
+  if (segv_depth > 2) _exit(255);
+}

@@ -1,0 +1,121 @@
+// Platform services and the SIGSEGV handler.
+#include "zemble/os.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "game.h"
+#include "zemble/crash_guard.h"
+#include "zemble/debug.h"
+#include "zemble/init.h"
+#include "zemble/parse.h"
+
+ARGS_DEFINE_BOOL(addr2line, false, "Call addr2line for stack traces");
+
+namespace {
+
+std::string loc_exename;
+InitterRegister exename_initter(set_exename, -100);
+std::string const directory_delimiter = "/";
+
+bool exists(std::string const& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+std::string home() {
+  char const* value = std::getenv("HOME");
+  return value ? value : "";
+}
+
+}  // namespace
+
+SignalHandler sighandler;
+
+std::string findExecutablePath(char const* self_link, char const* program_path) {
+  std::string path = self_link;
+  if (!exists(path)) path = program_path;
+  if (!exists(path)) path += ".exe";
+  return path;
+}
+
+void set_exename(int* argc, char const*** argv) {
+  CHECK(*argc >= 1);
+  loc_exename = findExecutablePath("/proc/self/exe", (*argv)[0]);
+  exesize();
+}
+
+std::string exename() { return loc_exename; }
+
+int exesize() {
+  CHECK(loc_exename.size());
+  struct stat info;
+  if (stat(loc_exename.c_str(), &info) != 0) {
+    LOGF("Couldn't stat file %s\n", loc_exename.c_str());
+    CHECK(0);
+  }
+  return static_cast<int>(info.st_size);
+}
+
+std::string getTempFilename() {
+  char name[] = "/tmp/k-vox-XXXXXX";
+  int fd = mkstemp(name);
+  // Without a file of our own, no name: a guessed one could be someone else's.
+  if (fd < 0) return std::string();
+  close(fd);
+  return name;
+}
+
+bool homeIsSet() { return std::getenv("HOME") != nullptr; }
+
+std::string getConfigDirectory() { return home() + "/." + game_fullname + "/"; }
+
+std::string getDesktopDirectory() { return home() + "/Desktop/"; }
+
+void makeConfigDirectory() {
+  CHECK(directory_delimiter.size() == 1);
+  std::string const directory = getConfigDirectory();
+  char const separator = directory_delimiter[0];
+  std::string path = directory[0] == separator ? directory_delimiter : std::string();
+  for (std::string const& piece : tokenize(directory, directory_delimiter)) {
+    if (!path.empty() && path != directory_delimiter) path += directory_delimiter;
+    path += piece;
+    wrap_mkdir(path);
+  }
+}
+
+int wrap_mkdir(std::string const& path) { return mkdir(path.c_str(), 0700); }
+
+void SpawnProcess(std::string const& path, std::vector<std::string> const& args) {
+  std::vector<char const*> argv;
+  argv.push_back(path.c_str());
+  for (std::string const& arg : args) argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+  std::string const fallback = "/usr/games/" + path;
+
+  // Lines still buffered would otherwise be written twice: once by each process.
+  std::fflush(stdout);
+  if (fork() != 0) return;
+  LOGF("trying to execv\n");
+  execv(path.c_str(), const_cast<char* const*>(argv.data()));
+  LOGF("execv failed :(\n");
+  execv(fallback.c_str(), const_cast<char* const*>(argv.data()));
+  LOGF("execv *really* failed\n");
+}
+
+void outputDebugString(std::string const& text) {
+  std::printf("%s", text.c_str());
+  if (text.empty() || text.back() != '\n') std::printf("\n");
+}
+
+SignalHandler::SignalHandler() { installSegvHandler(signal_h); }
+
+void SignalHandler::signal_h(int signal) {
+  enterSegvHandler();
+  armCrashWatchdog();
+  disableStackTrace();
+  CHECK(0);
+}

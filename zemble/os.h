@@ -1,0 +1,52 @@
+// Platform services: the executable's path and size, temporary files, the user's
+// configuration and desktop directories, and starting another program.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "zemble/args.h"
+
+ARGS_DECLARE_BOOL(addr2line);
+
+// Start-up step (priority -100, before the flags): finds the executable's path.
+void set_exename(int* argc, char const*** argv);
+// The path set_exename found: `self_link` when it exists, else the program path as
+// the process received it, with ".exe" appended when that does not exist either.
+std::string findExecutablePath(char const* self_link, char const* program_path);
+
+std::string exename();
+// The executable's size in bytes; a failed check when it cannot be found.
+int exesize();
+
+// A new, empty file with a unique name from "/tmp/k-vox-XXXXXX"; "" when none can be made.
+std::string getTempFilename();
+
+// HOME + "/." + the game's full name + "/", and HOME + "/Desktop/". Only meaningful
+// when HOME is set (see homeIsSet).
+std::string getConfigDirectory();
+std::string getDesktopDirectory();
+// Creates the configuration directory and every missing directory above it; errors
+// (an existing directory, no permission) are ignored.
+void makeConfigDirectory();
+// True when the environment names a home directory, without which the three
+// directory functions above form no path.
+bool homeIsSet();
+
+// mkdir with mode 0700; returns mkdir's result.
+int wrap_mkdir(std::string const& path);
+
+// Starts `path` (relative to the working directory, else under /usr/games/) with
+// `args` and does not wait. When neither can be started, returns in the child
+// process too: the caller must end the process.
+void SpawnProcess(std::string const& path, std::vector<std::string> const& args);
+
+// Prints `text` with exactly one newline at its end.
+void outputDebugString(std::string const& text);
+
+// Holds the SIGSEGV handler, installed by the one file-level instance.
+class SignalHandler {
+ public:
+  SignalHandler();
+  static void signal_h(int signal);
+};
