@@ -31,6 +31,25 @@ local function show_pointer()
   end
 end
 
+-- Draws the drifter as a square and the mouse as a cross, in play-field units.
+local function draw_field()
+  local d, s = drifter, 6
+  local mx, my = GetMouseX() * 640 / GetScreenX(), GetMouseY() * 480 / GetScreenY()
+  gl.MatrixMode("PROJECTION") gl.PushMatrix() gl.LoadIdentity() gl.Ortho(0, 640, 480, 0, -1, 1)
+  gl.MatrixMode("MODELVIEW") gl.PushMatrix() gl.LoadIdentity()
+  gl.EnableClientState("VERTEX_ARRAY")
+  gl.EnableClientState("COLOR_ARRAY")
+  gl.VertexPointer({{d.x - s, d.y - s}, {d.x + s, d.y - s}, {d.x + s, d.y + s}, {d.x - s, d.y + s},
+                    {mx - s, my}, {mx + s, my}, {mx, my - s}, {mx, my + s}})
+  gl.ColorPointer({{0.3, 0.8, 1, 1}, {0.3, 0.8, 1, 1}, {0.1, 0.4, 1, 1}, {0.1, 0.4, 1, 1},
+                   {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}})
+  gl.DrawArrays("QUADS", 0, 4)
+  gl.DrawArrays("LINES", 4, 4)
+  gl.DisableClientState("COLOR_ARRAY")
+  gl.DisableClientState("VERTEX_ARRAY")
+  gl.PopMatrix() gl.MatrixMode("PROJECTION") gl.PopMatrix() gl.MatrixMode("MODELVIEW")
+end
+
 local function handle_key(name, char, kind)
   if name == "escape" and kind == "press" then TriggerExit() end
 end
@@ -46,6 +65,7 @@ function gcstep()
 end
 
 function render()
+  draw_field()
 end
 
 function UI_Key(name, char, kind)
