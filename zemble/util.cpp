@@ -1,8 +1,11 @@
 // String formatting and small utilities.
 #include "zemble/util.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <sstream>
 #include <vector>
 
 #include "zemble/debug.h"
@@ -58,13 +61,6 @@ std::string StringPrintf(char const* format, ...) {
 }
 
 // ---- Number and text conversions ----
-
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <sstream>
-
-#include "zemble/debug.h"
 
 int modurot(int a, int b) {
   // The remainder taken first keeps every step in range, even for `a` near INT_MIN.
