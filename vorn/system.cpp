@@ -7,6 +7,7 @@
 
 #include "vorn/input_internal.h"
 #include "vorn/log.h"
+#include "vorn/sound_internal.h"
 #include "vorn/window_internal.h"
 
 namespace {
@@ -55,6 +56,7 @@ int64_t System::GetTimeMicro() const {
 }
 
 void System::ShutDown() {
+  vorn_detail::closeSoundDevice();
   vorn_detail::releaseWindow();
   SDL_Quit();
 }

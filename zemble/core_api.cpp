@@ -9,6 +9,7 @@
 #include "zemble/core_input.h"
 #include "zemble/lua_debug.h"
 #include "zemble/os.h"
+#include "zemble/sound.h"
 
 void TriggerExit() { exiting = true; }
 int get_screenx() { return phys_screenx; }
@@ -46,8 +47,12 @@ void scriptMakeConfigDirectory(lua_State* L) {
 void registerGameApi(lua_State* L) {
   using namespace luabind;
   module(L)[
+    class_<SoundSource>("SourceSource_Make")
+      .def("Stop", &SoundSource::Stop),
     def("IsKeyDownFrame", &IsKeyDownFrameAdapter),
     def("WasKeyPressed_Frame", &WasKeyPressedAdapter),
+    def("PlaySound_Core", &DoASound),
+    def("ControlSound_Core", &ControllableSound),
     def("TriggerExit", &TriggerExit),
     def("GetMouseX", &gmx),
     def("GetMouseY", &gmy),
