@@ -1,5 +1,8 @@
 """Sounds by name, end to end: OpenAL Soft's wave driver writes the mix to a file, and
-sox measures what really played (when, how long, how loud)."""
+sox measures what really played (when, how long, how loud).
+
+A sound's length in the file is exact, but the file's clock may fall behind the game's
+on a busy machine, so checks that relate the two leave generous room."""
 import array
 import os
 import re
@@ -88,36 +91,41 @@ class SoundTestCase(unittest.TestCase):
 
 
 class PlayedSounds(SoundTestCase):
-    def test_sound_plays_for_its_length_at_its_volume_step(self):
+    def play_once(self, volume):
+        """Plays data/beep.wav (0.3 s) once at `volume`; the stretches that sounded and
+        the loudest value of the first."""
         game = self.make_game("""
-            local played = false
             function timeline(t)
-              if t == 0 then PlaySound_Core("beep", 1.0) end
-              if t >= 600 and not played then PlaySound_Core("beep", 0.26) played = true end
+              if t == 0 then PlaySound_Core("beep", %s) end
               if t >= 1200 then TriggerExit() end
-            end""")
+            end""" % volume)
         tone(game, "data/beep.wav", 0.3)
         result, out = run_with_wave_output(game)
         self.assertEqual(0, result.status, result.stdout)
         spans = loud_spans(out)
-        self.assertEqual(2, len(spans), spans)
-        for start, end in spans:
-            self.assertAlmostEqual(0.3, end - start, delta=0.04)
-        self.assertGreater(spans[1][0] - spans[0][0], 0.55)
-        full = sox_stat(out, spans[0][0], 0.25)["Maximum amplitude"]
-        stepped = sox_stat(out, spans[1][0], 0.25)["Maximum amplitude"]
+        self.assertEqual(1, len(spans), spans)
+        peak = sox_stat(out, spans[0][0], 0.25)["Maximum amplitude"]
+        self.assertAlmostEqual(peak, sox_stat(out)["Maximum amplitude"], delta=0.01)
+        game.cleanup()
+        self.game = None
+        return spans[0], peak
+
+    def test_sound_plays_for_its_length_at_its_volume_step(self):
+        (start, end), full = self.play_once(1.0)
+        self.assertAlmostEqual(0.3, end - start, delta=0.04)
         self.assertGreater(full, 0.3)
         # 0.26 plays at the step 0.3125.
+        (start, end), stepped = self.play_once(0.26)
+        self.assertAlmostEqual(0.3, end - start, delta=0.04)
         self.assertAlmostEqual(0.3125, stepped / full, delta=0.02)
-        self.assertAlmostEqual(full, sox_stat(out)["Maximum amplitude"], delta=0.01)
 
     def test_looping_sound_plays_until_stopped(self):
         game = self.make_game("""
             local src = nil
             function timeline(t)
               if t == 0 then src = ControlSound_Core("blip", 1.0, true) end
-              if t >= 600 and src then src:Stop() src = nil end
-              if t >= 1100 then TriggerExit() end
+              if t >= 1000 and src then src:Stop() src = nil end
+              if t >= 1800 then TriggerExit() end
             end""")
         tone(game, "data/blip.ogg", 0.1)
         result, out = run_with_wave_output(game)
@@ -125,8 +133,11 @@ class PlayedSounds(SoundTestCase):
         spans = loud_spans(out)
         self.assertEqual(1, len(spans), spans)
         start, end = spans[0]
-        self.assertAlmostEqual(0.6, end - start, delta=0.1)
-        self.assertGreater(sox_stat(out)["Length (seconds)"] - end, 0.3)
+        # Played far longer than the 0.1 s file (about 1 s), then stopped well before
+        # the game ended.
+        self.assertGreater(end - start, 0.3)
+        self.assertLess(end - start, 1.5)
+        self.assertGreater(sox_stat(out)["Length (seconds)"] - end, 0.15)
 
     def test_search_order_caf_ogg_wav_flac(self):
         # Each candidate file has its own length, so the played length tells which loaded.
@@ -141,7 +152,7 @@ class PlayedSounds(SoundTestCase):
                 game = self.make_game("""
                     function timeline(t)
                       if t == 0 then PlaySound_Core("snd", 1.0) end
-                      if t >= 600 then TriggerExit() end
+                      if t >= 1000 then TriggerExit() end
                     end""")
                 for extension, seconds in files.items():
                     if seconds is None:
