@@ -152,7 +152,7 @@ class PlayedSounds(SoundTestCase):
                 game = self.make_game("""
                     function timeline(t)
                       if t == 0 then PlaySound_Core("snd", 1.0) end
-                      if t >= 1000 then TriggerExit() end
+                      if t >= 1500 then TriggerExit() end
                     end""")
                 for extension, seconds in files.items():
                     if seconds is None:
