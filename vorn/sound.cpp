@@ -5,6 +5,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct Voice {
 std::vector<Voice> voices;
 unsigned last_generation = 0;
 
+// Buffers of deleted samples whose sounds still play: OpenAL cannot delete a buffer in
+// use, and a sample's sounds play on after it is gone, so the buffer goes with the last.
+std::vector<ALuint> orphaned_buffers;
+
 bool openDevice() {
   if (device.context) return true;
   if (device.tried) return false;
@@ -53,13 +58,28 @@ bool openDevice() {
   return false;
 }
 
+bool bufferInUse(ALuint buffer) {
+  for (Voice const& voice : voices)
+    if (voice.live && voice.buffer == buffer) return true;
+  return false;
+}
+
+void deleteOrphanIfUnused(ALuint buffer) {
+  auto orphan = std::find(orphaned_buffers.begin(), orphaned_buffers.end(), buffer);
+  if (orphan == orphaned_buffers.end() || bufferInUse(buffer)) return;
+  alDeleteBuffers(1, &buffer);
+  orphaned_buffers.erase(orphan);
+}
+
 void releaseVoice(Voice& voice) {
+  ALuint buffer = voice.buffer;
   alSourceStop(voice.source);
   alSourcei(voice.source, AL_BUFFER, 0);
   alDeleteSources(1, &voice.source);
   voice.source = 0;
   voice.buffer = 0;
   voice.live = false;
+  deleteOrphanIfUnused(buffer);
 }
 
 Voice* findVoice(unsigned slot, unsigned generation) {
@@ -120,6 +140,7 @@ void closeSoundDevice() {
     alcCloseDevice(device.device);
   }
   voices.clear();
+  orphaned_buffers.clear();
   device.context = nullptr;
   device.device = nullptr;
   device.tried = false;
@@ -154,8 +175,10 @@ SoundSample* SoundSample::Load(InputStream const& stream, bool required, float v
 
 SoundSample::~SoundSample() {
   if (!buffer_ || !device.context || device_epoch_ != device.epoch) return;
-  releaseVoicesOf(buffer_);
-  alDeleteBuffers(1, &buffer_);
+  if (bufferInUse(buffer_))
+    orphaned_buffers.push_back(buffer_);
+  else
+    alDeleteBuffers(1, &buffer_);
 }
 
 SoundSource SoundSample::Play(bool loop, bool exclusive) const {

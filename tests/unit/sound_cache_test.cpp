@@ -89,16 +89,13 @@ TEST_F(SoundCacheTest, CleanUpStopsKeptSourcesOnlyAndEmptiesBoth) {
   DoASound("long", 1.0f);
   SoundSource kept = ss[0];
   SoundSource handed_out = ControllableSound("loop", 1.0f, true);
-  // Keep the looping sample alive past clean-up: deleting it would stop its sound.
-  SoundSample* loop_sample = sounds[{"loop", 1.0f}];
-  sounds.erase({"loop", 1.0f});
 
   clean_up_sounds();
   EXPECT_TRUE(kept.IsStopped());
   EXPECT_FALSE(handed_out.IsStopped());
   EXPECT_TRUE(sounds.empty());
   EXPECT_TRUE(ss.empty());
-  delete loop_sample;
+  handed_out.Stop();
 }
 
 void logToStderr(std::string const& line) { std::fputs(line.c_str(), stderr); }

@@ -126,12 +126,25 @@ TEST_F(SoundTest, ExclusivePlayStopsTheSampleOwnSoundsOnly) {
   EXPECT_FALSE(a2.IsStopped());
 }
 
-TEST_F(SoundTest, DeletingASampleStopsItsSounds) {
+TEST_F(SoundTest, SoundsOfADeletedSamplePlayOnUntilStoppedOrEnded) {
   writeFile("long.wav", squareWav(44100));
-  auto sample = load("long.wav");
-  SoundSource source = sample->Play(true, false);
-  sample.reset();
-  EXPECT_TRUE(source.IsStopped());
+  writeFile("short.wav", squareWav(1100));
+  auto looping_sample = load("long.wav");
+  auto short_sample = load("short.wav");
+  SoundSource looping = looping_sample->Play(true, false);
+  SoundSource once = short_sample->Play(false, false);
+  looping_sample.reset();
+  short_sample.reset();
+  usleep(300000);
+  EXPECT_FALSE(looping.IsStopped());
+  EXPECT_TRUE(once.IsStopped());
+  looping.Stop();
+  EXPECT_TRUE(looping.IsStopped());
+  // The freed names may come back for new samples and sounds; all of it still works.
+  auto again = load("long.wav");
+  SoundSource fresh = again->Play(false, false);
+  EXPECT_FALSE(fresh.IsStopped());
+  EXPECT_TRUE(looping.IsStopped());
 }
 
 // OpenAL Soft reads its driver list once per process: this test needs a process of its
