@@ -221,6 +221,26 @@ class SoundScriptInterface(SoundTestCase):
 
 
 class MissingSounds(SoundTestCase):
+    def test_cache_is_keyed_by_name_and_volume_step(self):
+        # Once loaded, a name plays at the same step without its file; a new step loads
+        # the file again and, with the file gone, ends the process.
+        game = self.make_game("""
+            function timeline(t)
+              PlaySound_Core("beep", 0.3)
+              assert(os.remove("data/beep.wav"))
+              PlaySound_Core("beep", 0.26)
+              ControlSound_Core("beep", 0.3125, true):Stop()
+              print("cached step played")
+              PlaySound_Core("beep", 0.5)
+              print("not reached")
+            end""")
+        tone(game, "data/beep.wav", 0.2)
+        result = game.run("--noreport")
+        self.assertEqual(255, result.status, result.stdout)
+        self.assertIn("cached step played\n", result.stdout)
+        self.assertNotIn("not reached", result.stdout)
+        self.assertRegex(result.stdout, r"Error at zemble/sound\.cpp:\d+ - 0\nbeep\n")
+
     def test_a_name_without_a_playable_file_ends_the_process(self):
         cases = [
             ("no file", "no%such%dsound", {}),
