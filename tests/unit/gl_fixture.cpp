@@ -3,7 +3,8 @@
 
 #include <GL/gl.h>
 
-#include <regex>
+
+#include "vorn/log.h"
 
 namespace {
 
@@ -25,6 +26,13 @@ return function(...)
 end
 )";
 
+// "test:12: text" -> "text"
+std::string without_position(std::string const& message) {
+  if (message.compare(0, 5, "test:") != 0) return message;
+  size_t end = message.find(": ", 5);
+  return end == std::string::npos ? message : message.substr(end + 2);
+}
+
 }  // namespace
 
 void GlTest::SetUpTestSuite() {
@@ -43,6 +51,7 @@ void GlTest::SetUpTestSuite() {
 }
 
 void GlTest::SetUp() {
+  LogToFunction([](std::string const&) {}, false);  // gl.Get logs four lines per call
   L = luaL_newstate();
   luaL_openlibs(L);
   luaopen_opengl(L);
@@ -61,7 +70,7 @@ std::string GlTest::eval(std::string const& chunk) {
   if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=test") || lua_pcall(L, 0, LUA_MULTRET, 0)) {
     std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(not a text)";
     lua_settop(L, base);
-    return "error: " + std::regex_replace(message, std::regex("^test:[0-9]+: "), "");
+    return "error: " + without_position(message);
   }
   int results = lua_gettop(L) - base - 1;
   lua_call(L, results, 1);
