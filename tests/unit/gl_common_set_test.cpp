@@ -2,10 +2,12 @@
 // their order, conversions, results read back through OpenGL, and the held arrays.
 #include <GL/gl.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tests/unit/gl_fixture.h"
+#include "zemble/gl_binding.h"
 #include "vorn/log.h"
 
 namespace {
@@ -209,9 +211,17 @@ TEST_F(GlCommon, PointerSettersHoldTheirArrayAndGetPointerReadsInsideIt) {
       {"gl.NormalPointer({{0, 0, 1}, 5, 'x'}) return gl.GetPointer('NORMAL_ARRAY_POINTER', 9)", "{0,5,0}"},
       {"gl.ColorPointer({{1, 0, 0, 1}}) return gl.Get('COLOR_ARRAY_SIZE'), gl.GetPointer('COLOR_ARRAY_POINTER', 4)", "4 {1,0,0,1}"},
       {"gl.TexCoordPointer({0.5, 1}, 2) return gl.Get('TEXTURE_COORD_ARRAY_SIZE'), gl.GetPointer('TEXTURE_COORD_ARRAY_POINTER', 5)", "2 {0.5,1}"},
-      // the edge-flag pointer is read as bytes: at most as many as the held array has
-      {"return gl.GetPointer('SELECTION_BUFFER_POINTER', 4)", ""},
+      {"return gl.GetPointer('SELECTION_BUFFER_POINTER', 4)", ""},  // a null pointer
   });
+  // Bytes for the edge flags, doubles for the rest: never past the held array's end.
+  static gl_binding::HeldArray bytes;
+  unsigned char* flags = static_cast<unsigned char*>(std::malloc(12));
+  for (int i = 0; i < 12; ++i) flags[i] = static_cast<unsigned char>(i * 20);
+  bytes.Hold(flags, 12);
+  glEdgeFlagPointer(0, flags);
+  glVertexPointer(2, GL_DOUBLE, 0, flags);
+  EXPECT_EQ("{0,20,40,60,80,100,120,140,160,180,200,220} 1",
+            eval("return gl.GetPointer('EDGE_FLAG_ARRAY_POINTER', 50), #gl.GetPointer('VERTEX_ARRAY_POINTER', 5)"));
   // OpenGL's pointer at nothing: no result. At an array no setter holds: nothing is read.
   glVertexPointer(2, GL_DOUBLE, 0, nullptr);
   EXPECT_EQ("0", eval("return select('#', gl.GetPointer('VERTEX_ARRAY_POINTER', 2))"));

@@ -1,0 +1,86 @@
+// What a call through `gl` costs beside the same OpenGL call made from C++ and beside an
+// empty C function called from the same LuaJIT loop. Run under a display (xvfb-run):
+//   cmake --build build --target benchmarks && xvfb-run -a build/bench/benchmarks
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "vorn/window.h"
+#include "zemble/gl_common.h"
+
+extern "C" {
+#include <lualib.h>
+}
+
+namespace {
+
+constexpr int kCalls = 1000000;
+
+double seconds(std::function<void()> const& run) {
+  auto start = std::chrono::steady_clock::now();
+  run();
+  glFinish();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Nanoseconds per call of `call` (a Lua expression) in a loop of kCalls.
+double lua_ns(lua_State* L, std::string const& call) {
+  std::string chunk = "for i = 1, " + std::to_string(kCalls) + " do " + call + " end";
+  if (luaL_loadstring(L, chunk.c_str())) return -1;
+  double s = seconds([L] { lua_call(L, 0, 0); });
+  return s * 1e9 / kCalls;
+}
+
+double cxx_ns(std::function<void()> const& call) {
+  return seconds([&call] {
+           for (int i = 0; i < kCalls; ++i) call();
+         }) * 1e9 / kCalls;
+}
+
+void BM_GlBindingPerCall(benchmark::State& state) {
+  static bool opened = window()->Create(64, 48, false, VornWindowSettings{0, false, 24, 8, 4.f / 3, 3.f / 4});
+  if (!opened) {
+    state.SkipWithError("no OpenGL window (run under a display)");
+    return;
+  }
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  luaopen_opengl(L);
+  luaopen_opengl_ext(L);
+  lua_settop(L, 0);
+  lua_pushcfunction(L, [](lua_State*) { return 0; });
+  lua_setglobal(L, "empty");
+
+  struct Row {
+    char const* lua;
+    std::function<void()> cxx;
+  } rows[] = {
+      {"gl.Translate(1, 2, 3)", [] { glTranslated(1, 2, 3); }},
+      {"gl.Enable('BLEND')", [] { glEnable(GL_BLEND); }},
+      {"gl.BlendFunc('SRC_ALPHA', 'ONE_MINUS_SRC_ALPHA')", [] { glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); }},
+      {"gl.Clear('COLOR_BUFFER_BIT,DEPTH_BUFFER_BIT')", [] { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }},
+  };
+  for (auto _ : state) {
+    double empty = lua_ns(L, "empty(1, 2, 3)");
+    std::printf("\n%-52s %9s %9s %9s %12s\n", "call", "Lua ns", "C++ ns", "binding", "binding/empty");
+    std::printf("%-52s %9.1f\n", "empty C function from Lua", empty);
+    for (auto const& row : rows) {
+      glLoadIdentity();
+      double through_lua = lua_ns(L, row.lua);
+      glLoadIdentity();
+      double direct = cxx_ns(row.cxx);
+      double binding = through_lua - direct;  // Lua to C, argument tests, name lookup
+      std::printf("%-52s %9.1f %9.1f %9.1f %12.2f\n", row.lua, through_lua, direct, binding, binding / empty);
+      state.counters[std::string(row.lua) + " ratio"] = binding / empty;
+    }
+    state.counters["empty ns"] = empty;
+  }
+  lua_close(L);
+}
+
+BENCHMARK(BM_GlBindingPerCall)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
