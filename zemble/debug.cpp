@@ -51,9 +51,10 @@ void disableStackTrace() { stack_trace_enabled = false; }
 
 void seriouslyCrash() { std::exit(-1); }
 
-// Kept out of line: the native trace counts its frames from here, so its first
-// address is the return into HandleFailure.
-__attribute__((noinline)) void PrintDebugStack() {
+// Kept out of line and with a frame of its own while the tracer runs (no tail call):
+// the native trace counts its frames from here, so its first address is the return
+// into HandleFailure.
+__attribute__((noinline, optimize("no-optimize-sibling-calls"))) void PrintDebugStack() {
   size_t const n = dbgstack.size();
   for (size_t i = n; i > 0; --i) {
     StackPrinter const* entry = dbgstack[i - 1];

@@ -1,0 +1,169 @@
+"""The failure path end to end: each way in, the lines it logs in order, the crash dump,
+the reporter's arguments, the report and addr2line flags, exit status 255."""
+import os
+import re
+import subprocess
+import unittest
+
+from harness import BINARY, Game
+
+HANDLERS = "function gcstep() end function render() end function UI_Key() end\n"
+
+SCRIPT_ERROR = HANDLERS + """
+function fuckshit() return "" end
+function UI_Loop() error("boom in the loop") end
+"""
+
+NULL_WRITE = HANDLERS + """
+function fuckshit() return "" end
+function UI_Loop() require("ffi").cast("int*", 0)[0] = 1 end
+"""
+
+HOME_LESS = HANDLERS + """
+for _, name in ipairs({"GetDesktopDirectory", "GetConfigDirectory", "MakeConfigDirectory"}) do
+  local ok, err = pcall(_G[name])
+  print(name .. " " .. tostring(ok) .. " " .. tostring(err))
+end
+function fuckshit() return "" end
+function UI_Loop() TriggerExit() end
+"""
+
+TRACE_LINE = re.compile(r"  [0-9a-f]{8,16}$")
+
+
+def read(path):
+    with open(path) as f:
+        return f.read()
+
+
+class FailurePath(unittest.TestCase):
+    def setUp(self):
+        self.game = None
+        self.dumps = []
+
+    def tearDown(self):
+        if self.game:
+            self.game.cleanup()
+        for path in self.dumps:
+            if os.path.exists(path):
+                os.unlink(path)
+
+    def run_game(self, stage, *args, **game_args):
+        self.game = Game(stage=stage, **game_args)
+        result = self.game.run(*args)
+        if result.dump_path():
+            self.dumps.append(result.dump_path())
+        self.assertEqual(255, result.status, result.stdout)
+        return result
+
+    def failure_lines(self, result, first):
+        """The lines from the failure's first line up to the end of the parent's output."""
+        lines = result.lines
+        start = next(i for i, line in enumerate(lines) if line.startswith(first))
+        return lines[start:]
+
+    def assert_numeric_trace(self, lines):
+        self.assertEqual("Stacktracing (inlined)", lines[0])
+        addresses = [line for line in lines[1:] if TRACE_LINE.match(line)]
+        self.assertTrue(1 <= len(addresses) <= 19, lines)
+        self.assertEqual(addresses, lines[1:1 + len(addresses)])
+        self.assertEqual("", lines[1 + len(addresses)])
+        return lines[2 + len(addresses):]
+
+    def test_failing_script_call_writes_the_dump_and_starts_the_reporter(self):
+        result = self.run_game(SCRIPT_ERROR)
+        out = result.stdout
+        self.assertLess(out.index("Crash\n"), out.index("boom in the loop"))
+        lines = self.failure_lines(result, "Error at ")
+        line_no = re.match(r"Error at zemble/core\.cpp:(\d+) - 0$", lines[0]).group(1)
+        self.assertEqual(["", "End of stack"], lines[1:3])
+        rest = self.assert_numeric_trace(lines[3:])
+        dump = result.dump_path()
+        self.assertEqual(["Wrote debug dump to " + dump, ""], rest)
+        self.assertRegex(dump, r"^/tmp/k-vox-\w{6}$")
+
+        # The dump is the record: everything logged up to the failure's last line.
+        recorded = out[out.index("path: "):out.index("Wrote debug dump")]
+        self.assertEqual(recorded, read(dump))
+        self.assertEqual(["lumen_drift", dump, "lumen_drift-1.0", "zemble/core.cpp", line_no,
+                          str(os.path.getsize(BINARY))], result.reporter_args())
+
+    def test_check_with_a_message_names_its_own_file_to_the_reporter(self):
+        result = self.run_game(None)  # no start script: the loader's check fails
+        lines = self.failure_lines(result, "Error at ")
+        line_no = re.match(r"Error at zemble/core_lua\.cpp:(\d+) - 0$", lines[0]).group(1)
+        self.assertIn("stage.lua", lines[1])
+        self.assertEqual(["zemble/core_lua.cpp", line_no], result.reporter_args()[3:5])
+
+    def test_segmentation_fault_from_a_script_runs_the_path_without_a_trace(self):
+        result = self.run_game(NULL_WRITE)
+        lines = self.failure_lines(result, "Error at ")
+        line_no = re.match(r"Error at zemble/os\.cpp:(\d+) - 0$", lines[0]).group(1)
+        self.assertEqual(["", "End of stack", "Wrote debug dump to " + result.dump_path(), ""], lines[1:])
+        self.assertNotIn("Stacktracing", result.stdout)
+        self.assertTrue(read(result.dump_path()).endswith(lines[0] + "\n\nEnd of stack\n"))
+        self.assertEqual(["zemble/os.cpp", line_no], result.reporter_args()[3:5])
+
+    def test_without_a_reporter_the_child_logs_its_three_lines(self):
+        result = self.run_game(SCRIPT_ERROR, reporter=False)
+        tail = result.lines[-5:]
+        self.assertTrue(tail[0].startswith("Wrote debug dump to "), result.stdout)
+        self.assertEqual(["trying to execv", "execv failed :(", "execv *really* failed", ""], tail[1:])
+
+    def test_report_off_writes_no_dump_and_starts_nothing(self):
+        for args, settings in ((["--noreport"], None), ([], "noreport\n")):
+            result = self.run_game(NULL_WRITE, *args, settings=settings)
+            self.assertNotIn("Wrote debug dump", result.stdout)
+            self.assertNotIn("Failed to write file", result.stdout)
+            self.assertEqual(["", "End of stack", ""], self.failure_lines(result, "Error at ")[1:])
+            self.assertIsNone(result.reporter_args(wait=1.0))
+            self.game.cleanup()
+
+    def test_addr2line_resolves_the_trace_to_engine_functions_and_places(self):
+        result = self.run_game(SCRIPT_ERROR, "--noreport", "--addr2line")
+        lines = self.failure_lines(result, "Stacktracing (inlined)")
+        self.assertEqual("", lines[-1])
+        resolved = lines[1:-1]
+        self.assertGreaterEqual(len(resolved), 2, result.stdout)
+        self.assertRegex(resolved[0], r"^  \S*zemble/debug\.cpp:\d+ - HandleFailure\(char const\*, int\)$")
+        self.assertRegex(resolved[1], r"^  \S*zemble/core\.cpp:\d+ - zemble_init\(")
+        self.assertEqual([], [name for name in os.listdir(self.game.workdir) if name.endswith("tmp.txt")])
+
+    def test_dump_holds_the_last_ten_thousand_lines(self):
+        stage = HANDLERS + """
+        for i = 1, 12000 do print("line " .. i) end
+        print("two newlines\\n\\n") print("\\n")
+        function fuckshit() return "" end
+        function UI_Loop() error("after many lines", 0) end
+        """
+        result = self.run_game(stage)
+        dump = read(result.dump_path())
+        out = result.stdout
+        # "two newlines\n\n" and "\n" are printed as logged; in the dump the first loses
+        # its trailing newlines and the second is an empty line.
+        self.assertIn("two newlines\n\n\nCrash\n", out[-2000:])
+        self.assertIn("\ntwo newlines\n\nCrash\n", dump[-2000:])
+        first = dump.split("\n")[0]
+        self.assertRegex(first, r"^line \d+$")
+        recorded = out[out.index(first + "\n"):out.index("Wrote debug dump")]
+        self.assertTrue(recorded.replace("two newlines\n\n", "two newlines\n") == dump, "dump differs from the log")
+        # One entry per line: the error text with its traceback is the one entry that
+        # spans several lines.
+        error_entry = out[out.index("after many lines"):out.index("Error at ")]
+        self.assertEqual(10000 + error_entry.count("\n") - 1, dump.count("\n"))
+
+    def test_without_home_the_directory_functions_raise_in_the_script(self):
+        self.game = Game(stage=HOME_LESS)
+        env = self.game.env()
+        env.pop("HOME", None)
+        proc = subprocess.run([BINARY], cwd=self.game.workdir, env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, timeout=30)
+        out = proc.stdout.decode()
+        self.assertEqual(0, proc.returncode, out)
+        for name in ("GetDesktopDirectory", "GetConfigDirectory", "MakeConfigDirectory"):
+            self.assertRegex(out, name + r" false .*HOME is not set")
+        self.assertEqual(sorted(["Corvine.ttf", "data", "reporter", "zemble"]), sorted(os.listdir(self.game.workdir)))
+
+
+if __name__ == "__main__":
+    unittest.main()
