@@ -10,6 +10,7 @@ namespace {
 alignas(16) char segv_stack[512 * 1024];
 
 volatile sig_atomic_t segv_depth = 0;
+volatile sig_atomic_t watchdog_armed = 0;
 
 void watchdogFired(int) { _exit(255); }
 
@@ -21,7 +22,12 @@ void armCrashWatchdog() {
   action.sa_flags = SA_ONSTACK | SA_NODEFER;
   sigemptyset(&action.sa_mask);
   sigaction(SIGALRM, &action, nullptr);
+  watchdog_armed = 1;
   alarm(kCrashWatchdogSeconds);
+}
+
+void extendCrashWatchdog() {
+  if (watchdog_armed) alarm(kCrashWatchdogSeconds);
 }
 
 void installSegvHandler(void (*handler)(int)) {

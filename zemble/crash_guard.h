@@ -10,6 +10,9 @@ constexpr unsigned kCrashWatchdogSeconds = 10;
 // Starts (or restarts) the watchdog: when it fires, the process exits with status 255
 // at once, without running anything else.
 void armCrashWatchdog();
+// Gives a step that legitimately takes time (waiting for an outside tool) a fresh
+// period, when the watchdog is running.
+void extendCrashWatchdog();
 
 // Installs `handler` for SIGSEGV on an alternate signal stack. The handler stays in
 // place and is not blocked while it runs, so a fault inside the failure path enters it

@@ -99,9 +99,12 @@ void SpawnProcess(std::string const& path, std::vector<std::string> const& args)
   // Lines still buffered would otherwise be written twice: once by each process.
   std::fflush(stdout);
   if (fork() != 0) return;
+  // A successful execv discards whatever is still buffered: flush each line first.
   LOGF("trying to execv\n");
+  std::fflush(stdout);
   execv(path.c_str(), const_cast<char* const*>(argv.data()));
   LOGF("execv failed :(\n");
+  std::fflush(stdout);
   execv(fallback.c_str(), const_cast<char* const*>(argv.data()));
   LOGF("execv *really* failed\n");
 }

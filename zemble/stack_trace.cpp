@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <link.h>
+#include <pthread.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "zemble/crash_guard.h"
 #include "zemble/debug.h"
 #include "zemble/os.h"
 #include "zemble/util.h"
@@ -31,16 +34,30 @@ char const kDemangler[] = "c++filt";
 // The tracer's own frame, frame 0 of every walk; set while dumpStackTrace runs.
 void* const* tracer_frame = nullptr;
 
+// The top of the calling thread's stack: the frames of its callers all lie below it.
+uintptr_t stackTop() {
+  if (getpid() == static_cast<pid_t>(syscall(SYS_gettid))) return reinterpret_cast<uintptr_t>(__libc_stack_end);
+  pthread_attr_t attributes;
+  void* low = nullptr;
+  size_t size = 0;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
+  pthread_attr_getstack(&attributes, &low, &size);
+  pthread_attr_destroy(&attributes);
+  return reinterpret_cast<uintptr_t>(low) + size;
+}
+
+// The top of the stack being walked; set while dumpStackTrace runs.
+uintptr_t stack_top = 0;
+
 // The frame whose pointer is saved in `frame`, or null where the chain ends. Code
 // built without frame pointers (the C library, LuaJIT) leaves arbitrary values in the
-// chain, so a frame counts only when it lies further up the main thread's stack:
-// reading it can then never fault.
+// chain, so a frame counts only when it lies further up the same stack: reading it can
+// then never fault.
 void* const* callerFrame(void* const* frame) {
   auto const here = reinterpret_cast<uintptr_t>(frame);
   auto const next = reinterpret_cast<uintptr_t>(frame[0]);
-  auto const top = reinterpret_cast<uintptr_t>(__libc_stack_end);
   if (next == 0 || next % sizeof(void*) != 0) return nullptr;
-  if (next <= here || here >= top || next + 2 * sizeof(void*) > top) return nullptr;
+  if (next <= here || next + 2 * sizeof(void*) > stack_top) return nullptr;
   return reinterpret_cast<void* const*>(next);
 }
 
@@ -107,6 +124,7 @@ int runToFile(std::vector<std::string> const& command, char const* out_path) {
   int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return -1;
+  extendCrashWatchdog();
   int status;
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return -1;
@@ -186,6 +204,7 @@ bool isUnoptimized() { return !testInlined(); }
 
 __attribute__((noinline)) void dumpStackTrace() {
   tracer_frame = static_cast<void* const*>(__builtin_frame_address(0));
+  stack_top = stackTop();
   std::vector<void const*> stack;
   if (testInlined()) {
     LOGF("Stacktracing (inlined)\n");

@@ -79,7 +79,7 @@ class FailurePath(unittest.TestCase):
         self.assertEqual(["", "End of stack"], lines[1:3])
         rest = self.assert_numeric_trace(lines[3:])
         dump = result.dump_path()
-        self.assertEqual(["Wrote debug dump to " + dump, ""], rest)
+        self.assertEqual(["Wrote debug dump to " + dump, "trying to execv", ""], rest)
         self.assertRegex(dump, r"^/tmp/k-vox-\w{6}$")
 
         # The dump is the record: everything logged up to the failure's last line.
@@ -99,7 +99,8 @@ class FailurePath(unittest.TestCase):
         result = self.run_game(NULL_WRITE)
         lines = self.failure_lines(result, "Error at ")
         line_no = re.match(r"Error at zemble/os\.cpp:(\d+) - 0$", lines[0]).group(1)
-        self.assertEqual(["", "End of stack", "Wrote debug dump to " + result.dump_path(), ""], lines[1:])
+        self.assertEqual(["", "End of stack", "Wrote debug dump to " + result.dump_path(), "trying to execv", ""],
+                         lines[1:])
         self.assertNotIn("Stacktracing", result.stdout)
         self.assertTrue(read(result.dump_path()).endswith(lines[0] + "\n\nEnd of stack\n"))
         self.assertEqual(["zemble/os.cpp", line_no], result.reporter_args()[3:5])
