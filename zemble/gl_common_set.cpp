@@ -265,7 +265,7 @@ int get_tex_parameter(lua_State* L, char const* name) {
 // The multi-kind setters ---------------------------------------------------------------
 
 // Each setter names the OpenGL calls for a table, a number and (where it takes one) a
-// name as its value, after `Names` leading enumerants.
+// name as its value, after `names` leading enumerants.
 struct TexEnvSetter {
   static constexpr int names = 1;
   static constexpr bool takes_name = true;
