@@ -150,7 +150,12 @@ class FaultyEntry : public StackPrinter {
 
 int const kFailingCheckLine = __LINE__ + 1;
 void failingCheck() { CHECK(2 < 1); }
-void nullWrite() { *static_cast<int volatile*>(nullptr) = 1; }
+// A real write through a null pointer (one the compiler cannot see as null, so it
+// emits the write rather than a trap instruction).
+void nullWrite() {
+  int volatile* volatile target = nullptr;
+  *target = 1;
+}
 void stall() {
   for (;;) pause();
 }
@@ -179,6 +184,20 @@ TEST(FailurePathGuards, SegmentationFaultInsideThePathEndsWithTheSecondEntryRule
   EXPECT_EQ("Stack entry:", lines[2]);
   EXPECT_TRUE(std::regex_match(lines[3], kSegvCheck)) << lines[3];
   EXPECT_EQ("", lines[4]);
+  EXPECT_EQ(kSecondEntry, lines[5]);
+}
+
+TEST(FailurePathGuards, SecondFaultWhileTheFaultHandlerRunsEndsWithTheSecondEntryRule) {
+  ChildRun run = runInChild([] {
+    FaultyEntry entry(nullWrite);
+    nullWrite();
+  });
+  EXPECT_EQ(255, run.status);
+  std::vector<std::string> lines = run.lines();
+  ASSERT_EQ(6u, lines.size()) << run.out;
+  EXPECT_TRUE(std::regex_match(lines[0], kSegvCheck)) << lines[0];
+  EXPECT_EQ("Stack entry:", lines[2]);
+  EXPECT_TRUE(std::regex_match(lines[3], kSegvCheck)) << lines[3];
   EXPECT_EQ(kSecondEntry, lines[5]);
 }
 
