@@ -84,6 +84,7 @@ void VornWindow::AddFrame(VornFrame* frame, float x, float y, float justify_x, f
 
 void VornWindow::Destroy() {
   if (!sdl_window) return;
+  vorn_detail::forgetShownFrame();
   SDL_GL_DeleteContext(gl_context);
   SDL_DestroyWindow(sdl_window);
   gl_context = nullptr;
@@ -117,6 +118,7 @@ void drawWindow() {
     // error path might); stop drawing if it did.
     if (!sdl_window) return;
   }
+  keepShownFrame(width, height);
   SDL_GL_SwapWindow(sdl_window);
 }
 

@@ -2,14 +2,18 @@
 #include "zemble/core_api.h"
 
 #include <luabind/luabind.hpp>
+#include <luabind/operator.hpp>
 #include <luabind/raw_policy.hpp>
 
 #include "game.h"
 #include "zemble/core.h"
 #include "zemble/core_input.h"
+#include "zemble/gl_handles.h"
 #include "zemble/lua_debug.h"
 #include "zemble/os.h"
+#include "zemble/screenshot.h"
 #include "zemble/sound.h"
+#include "zemble/texture.h"
 
 void TriggerExit() { exiting = true; }
 int get_screenx() { return phys_screenx; }
@@ -47,8 +51,28 @@ void scriptMakeConfigDirectory(lua_State* L) {
 void registerGameApi(lua_State* L) {
   using namespace luabind;
   module(L)[
+    class_<WrappedTex>("WrappedTex_Internal")
+      .def("GetWidth", &WrappedTex::GetWidth)
+      .def("GetHeight", &WrappedTex::GetHeight)
+      .def("GetInternalWidth", &WrappedTex::GetInternalWidth)
+      .def("GetInternalHeight", &WrappedTex::GetInternalHeight)
+      .def("SetTexture", &WrappedTex::SetTexture)
+      .def("GetPixel", &WrappedTex::GetPixel)
+      .def(tostring(self)),
     class_<SoundSource>("SourceSource_Make")
       .def("Stop", &SoundSource::Stop),
+    class_<GlListID>("GlListID")
+      .def(constructor<>())
+      .def("get", &GlListID::get),
+    class_<GlShader>("GlShader")
+      .def(constructor<std::string const&>())
+      .def("get", &GlShader::get),
+    class_<GlProgram>("GlProgram")
+      .def(constructor<>())
+      .def("get", &GlProgram::get),
+    // Texture hands out a reference: the script object does not own the texture.
+    def("Texture", &GetTex),
+    def("SetNoTexture", &SetNoTex),
     def("IsKeyDownFrame", &IsKeyDownFrameAdapter),
     def("WasKeyPressed_Frame", &WasKeyPressedAdapter),
     def("PlaySound_Core", &DoASound),
@@ -57,6 +81,7 @@ void registerGameApi(lua_State* L) {
     def("GetMouseX", &gmx),
     def("GetMouseY", &gmy),
     def("ShowMouseCursor", &sms),
+    def("ScreenshotTo", &screenshot_to),
     def("GetMidName", &get_mid_name),
     def("GetDesktopDirectory", &scriptDesktopDirectory, raw(_1)),
     def("GetConfigDirectory", &scriptConfigDirectory, raw(_1)),

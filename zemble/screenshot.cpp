@@ -1,0 +1,81 @@
+// Screenshots: read the shown frame back from OpenGL and write it with libpng.
+#include "zemble/screenshot.h"
+
+#include <GL/gl.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include "vorn/log.h"
+#include "vorn/shown_frame.h"
+#include "vorn/window.h"
+
+namespace {
+
+// Writes the rows as an 8-bit RGBA PNG. libpng's default error handler jumps back to
+// the recovery point here, so this frame holds only plain C data, all of it set before
+// the jump point and never changed after it.
+bool writePng(FILE* file, png_uint_32 width, png_uint_32 height, png_bytepp rows) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// Reads the shown frame as RGBA bytes, bottom row first, under the default pack state
+// whatever the scripts set with gl.PixelStore.
+void readShownFrame(int width, int height, unsigned char* pixels) {
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+  glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
+  glPixelStorei(GL_PACK_LSB_FIRST, GL_FALSE);
+  BeginShownFrameRead();
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+  EndShownFrameRead();
+  glPopClientAttrib();
+}
+
+}  // namespace
+
+bool screenshot_to(std::string const& path) {
+  // A zero byte would make fopen write to a shorter path than the script named.
+  if (path.find('\0') != std::string::npos) return false;
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  glReadBuffer(GL_FRONT);
+  int width = window()->GetWidth();
+  int height = window()->GetHeight();
+  LOGF("screeny %dx%d\n", width, height);
+
+  size_t row_bytes = static_cast<size_t>(width > 0 ? width : 0) * 4;
+  size_t row_count = static_cast<size_t>(height > 0 ? height : 0);
+  std::vector<unsigned char> pixels(row_bytes * row_count, 0);
+  std::vector<png_bytep> rows(row_count);
+  for (size_t i = 0; i < row_count; ++i) rows[i] = pixels.data() + (row_count - 1 - i) * row_bytes;
+  if (!pixels.empty()) readShownFrame(width, height, pixels.data());
+
+  bool written = writePng(file, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), rows.data());
+  // Buffered output may fail only when the file is closed; that is a failed write too.
+  bool closed = std::fclose(file) == 0;
+  return written && closed;
+}
