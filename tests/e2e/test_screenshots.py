@@ -1,0 +1,92 @@
+"""ScreenshotTo: an upright 8-bit RGBA PNG of what the window shows, and its failures."""
+import os
+import unittest
+
+from harness import Game
+from images import GL_FFI, Png
+
+RED, BLUE, GREEN = (255, 0, 0, 255), (0, 0, 255, 255), (0, 255, 0, 255)
+
+# render paints the window's top half red and its bottom half blue, with one green
+# square in the top-left corner, by scissored clears; `shoot` runs on the third pass.
+PAINTING = GL_FFI + """
+function render()
+  GL.glEnable(GLC.SCISSOR_TEST)
+  local function fill(x, y, w, h, r, g, b)
+    GL.glScissor(x, y, w, h) GL.glClearColor(r, g, b, 1) GL.glClear(GLC.COLOR_BUFFER_BIT)
+  end
+  fill(0, 384, 1024, 384, 1, 0, 0)
+  fill(0, 0, 1024, 384, 0, 0, 1)
+  fill(0, 758, 10, 10, 0, 1, 0)
+  GL.glDisable(GLC.SCISSOR_TEST)
+end
+local passes = 0
+function UI_Loop()
+  passes = passes + 1
+  if passes == 3 then shoot() TriggerExit() end
+end
+function gcstep() end function UI_Key() end
+function fuckshit() return "" end
+"""
+
+
+class Screenshots(unittest.TestCase):
+    def setUp(self):
+        self.game = None
+
+    def tearDown(self):
+        if self.game:
+            self.game.cleanup()
+
+    def run_shooting(self, shoot):
+        self.game = Game(stage=PAINTING + "function shoot()\n" + shoot + "\nend\n")
+        result = self.game.run()
+        self.assertEqual(0, result.status, result.stdout)
+        return result
+
+    def test_writes_the_shown_frame_upright_as_rgba(self):
+        # A changed pack state of the scripts must not disturb the read-back.
+        result = self.run_shooting("""
+            GL.glPixelStorei(GLC.PACK_ALIGNMENT, 8) GL.glPixelStorei(GLC.PACK_ROW_LENGTH, 1500)
+            print("shot", ScreenshotTo("shot.png"), gl_int(GLC.READ_BUFFER) == GLC.FRONT)
+        """)
+        self.assertIn("screeny 1024x768\n", result.stdout)
+        self.assertIn("shot\ttrue\ttrue\n", result.stdout)
+        with open(self.game.path("shot.png"), "rb") as f:
+            png = Png(f.read())
+        self.assertEqual(["IHDR", "IDAT", "IEND"], sorted(set(png.chunks), key=png.chunks.index))
+        self.assertEqual((1024, 768, 8, 6, 0), (png.width, png.height, png.depth, png.colour_type, png.interlace))
+        for (x, y), colour in [((0, 0), GREEN), ((9, 9), GREEN), ((10, 0), RED), ((1023, 383), RED),
+                               ((0, 384), BLUE), ((1023, 767), BLUE)]:
+            with self.subTest(x=x, y=y):
+                self.assertEqual(colour, png.pixel(x, y))
+
+    def test_failures_return_false_and_later_calls_still_work(self):
+        self.game = None
+        result = self.run_shooting("""
+            print("missing dir", ScreenshotTo("no/such/dir/shot.png"))
+            print("empty path", ScreenshotTo(""))
+            print("zero byte", ScreenshotTo("zero\\0byte.png"))
+            print("full disk", ScreenshotTo("/dev/full"))
+            print("after", ScreenshotTo("old.png"))
+        """)
+        self.assertIn("missing dir\tfalse\nempty path\tfalse\nzero byte\tfalse\nscreeny 1024x768\nfull disk\tfalse\n"
+                      "screeny 1024x768\nafter\ttrue\n", result.stdout)
+        self.assertFalse(os.path.exists(self.game.path("zero")))
+        with open(self.game.path("old.png"), "rb") as f:
+            self.assertEqual(RED, Png(f.read()).pixel(500, 100))
+
+    def test_existing_file_is_replaced(self):
+        self.game = Game()
+        self.game.write("old.png", "previous contents " * 100000)
+        self.game.write("data/stage.lua", PAINTING + "function shoot() print('shot', ScreenshotTo('old.png')) end")
+        result = self.game.run()
+        self.assertIn("shot\ttrue\n", result.stdout)
+        with open(self.game.path("old.png"), "rb") as f:
+            data = f.read()
+        self.assertEqual(BLUE, Png(data).pixel(0, 767))
+        self.assertNotIn(b"previous contents", data)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,141 @@
+"""Textures by name: the file search, the handle's sizes, pixels, text and drawing state."""
+import os
+import re
+import unittest
+
+from harness import Game
+from images import GL_FFI, jpeg_bytes, png_bytes
+
+END_SOON = """
+function UI_Loop() TriggerExit() end
+function gcstep() end function render() end function UI_Key() end
+function fuckshit() return "" end
+"""
+
+
+def solid(width, height, pixel=(10, 20, 30, 255)):
+    return [[pixel] * width for _ in range(height)]
+
+
+class TextureFiles(unittest.TestCase):
+    def setUp(self):
+        self.game = Game()
+
+    def tearDown(self):
+        self.game.cleanup()
+
+    def png(self, name, width, height=1):
+        self.game.write(name, png_bytes(solid(width, height)), mode="wb")
+
+    def jpg(self, name, width, height=1):
+        self.png(name + ".tmp.png", width, height)
+        jpeg_bytes(self.game.path(name + ".tmp.png"), self.game.path(name))
+        os.unlink(self.game.path(name + ".tmp.png"))
+
+    def test_search_order_extension_appending_and_broken_files(self):
+        # Each candidate file has its own width, so the width tells which one loaded.
+        self.png("data/a.png", 1), self.jpg("data/a.jpg", 2), self.png("a.png", 3), self.jpg("a.jpg", 4)
+        self.jpg("data/b.jpg", 2), self.png("b.png", 3)
+        self.png("c.png", 3), self.jpg("c.jpg", 4)
+        self.jpg("d.jpg", 4)
+        self.png("data/f.png", 1), self.png("data/f.png.png", 5)
+        # A truncated PNG is passed over for the next candidate; broken files alone give nil.
+        valid = png_bytes(solid(6, 6))
+        self.game.write("data/g.png", valid[:len(valid) // 2], mode="wb")
+        self.png("g.png", 3)
+        self.game.write("data/h.png", b"\x89PNG\r\n\x1a\n" + b"\0" * 40, mode="wb")
+        self.jpg("h.jpg", 8, 8)
+        with open(self.game.path("h.jpg"), "rb") as f:
+            jpeg = f.read()
+        self.game.write("h.jpg", jpeg[:len(jpeg) // 2], mode="wb")
+        self.game.write("data/i.png", b"plain text, no image", mode="wb")
+        self.game.write("data/stage.lua", """
+            local function width(name) local t = Texture(name) return t and t:GetWidth() or "nil" end
+            print("widths " .. table.concat({width("a"), width("b"), width("c"), width("d"), width("e"),
+                                             width("f.png"), width("g"), width("h"), width("i")}, " "))
+        """ + END_SOON)
+        result = self.game.run()
+        self.assertEqual(0, result.status, result.stdout)
+        self.assertIn("widths 1 2 3 4 nil 5 3 nil nil\n", result.stdout)
+        # Every call logs the working directory once: nine calls, plus the start-up's own line.
+        self.assertEqual(9, result.lines.count(self.game.workdir))
+        self.assertRegex(result.stdout, r"Cannot load image data/g\.png: .+")
+        self.assertRegex(result.stdout, r"Cannot load image h\.jpg: .+")
+
+
+class TextureHandles(unittest.TestCase):
+    def setUp(self):
+        self.game = Game()
+        rgba = [[(1, 2, 3, 4), (5, 6, 7, 8), (9, 10, 11, 12)], [(13, 14, 15, 16), (17, 18, 19, 20), (250, 251, 252, 253)]]
+        self.game.write("data/px.png", png_bytes(rgba), mode="wb")
+        self.game.write("data/rgb.png", png_bytes([[(200, 201, 202)]], colour_type=2), mode="wb")
+        self.game.write("data/grey.png", png_bytes([[(7,), (255,)]], colour_type=0), mode="wb")
+        self.game.write("data/wide.png", png_bytes(solid(200, 100)), mode="wb")
+
+    def tearDown(self):
+        self.game.cleanup()
+
+    def test_sizes_pixels_text_and_distinct_handles(self):
+        self.game.write("data/stage.lua", GL_FFI + """
+            local t = Texture("px")
+            print("sizes", t:GetWidth(), t:GetHeight(), t:GetInternalWidth(), t:GetInternalHeight())
+            print(string.format("pixels %08x %08x %08x", t:GetPixel(0, 0), t:GetPixel(2, 0), t:GetPixel(2, 1)))
+            print(string.format("rgb %08x grey %x %x", Texture("rgb"):GetPixel(0, 0),
+                                Texture("grey"):GetPixel(0, 0), Texture("grey"):GetPixel(1, 0)))
+            print("text [" .. tostring(t) .. "]")
+            local u = Texture("px")
+            t:SetTexture() local first = gl_int(GLC.TEXTURE_BINDING_2D)
+            u:SetTexture() local second = gl_int(GLC.TEXTURE_BINDING_2D)
+            print("distinct", rawequal(t, u), first ~= second, first ~= 0 and second ~= 0)
+        """ + END_SOON)
+        result = self.game.run()
+        self.assertEqual(0, result.status, result.stdout)
+        self.assertIn("sizes\t3\t2\t4\t2\n", result.stdout)
+        self.assertIn("pixels 04030201 0c0b0a09 fdfcfbfa\n", result.stdout)
+        self.assertIn("rgb 00cac9c8 grey 7 ff\n", result.stdout)
+        self.assertIn('text [<texture "px>]\n', result.stdout)
+        self.assertIn("distinct\tfalse\ttrue\ttrue\n", result.stdout)
+
+    def test_set_texture_shifts_by_half_a_texel_and_no_texture_resets(self):
+        self.game.write("data/stage.lua", GL_FFI + """
+            local t = Texture("wide")
+            print("buffer", t:GetInternalWidth(), t:GetInternalHeight())
+            t:SetTexture()
+            local m = gl_floats(GLC.TEXTURE_MATRIX, 16)
+            print(string.format("shift %.9g %.9g %g", m[12], m[13], m[14]))
+            local mag = ffi.new("int[1]") local min = ffi.new("int[1]")
+            GL.glGetTexParameteriv(GLC.TEXTURE_2D, GLC.TEXTURE_MAG_FILTER, mag)
+            GL.glGetTexParameteriv(GLC.TEXTURE_2D, GLC.TEXTURE_MIN_FILTER, min)
+            print("on", GL.glIsEnabled(GLC.TEXTURE_2D), mag[0] == GLC.NEAREST, min[0] == GLC.LINEAR)
+            SetNoTexture()
+            m = gl_floats(GLC.TEXTURE_MATRIX, 16)
+            local identity = true
+            for i = 0, 15 do if m[i] ~= ((i % 5 == 0) and 1 or 0) then identity = false end end
+            print("off", GL.glIsEnabled(GLC.TEXTURE_2D), identity)
+        """ + END_SOON)
+        result = self.game.run()
+        self.assertEqual(0, result.status, result.stdout)
+        self.assertIn("buffer\t256\t128\n", result.stdout)
+        self.assertIn("shift %.9g %.9g 0\n" % (-1 / 512, -1 / 256), result.stdout)
+        self.assertIn("on\t1\ttrue\ttrue\n", result.stdout)
+        self.assertIn("off\t0\ttrue\n", result.stdout)
+
+    def test_pixel_outside_the_image_fails_the_engine_check(self):
+        condition = "x >= 0 && x < tex->GetWidth() && y >= 0 && y < tex->GetHeight()"
+        for x, y in [(2, 1), (3, 0), (0, 2), (-1, 0)]:
+            with self.subTest(x=x, y=y):
+                self.game.write("data/stage.lua", """
+                    print(string.format("got %%x", Texture("px"):GetPixel(%d, %d)))
+                """ % (x, y) + END_SOON)
+                result = self.game.run("--noreport")
+                if (x, y) == (2, 1):
+                    self.assertEqual(0, result.status, result.stdout)
+                    self.assertIn("got fdfcfbfa", result.stdout)
+                    continue
+                self.assertEqual(255, result.status, result.stdout)
+                self.assertRegex(result.stdout, r"Error at zemble/texture\.cpp:\d+ - " + re.escape(condition) + "\n")
+                self.assertNotIn("got", result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
