@@ -89,7 +89,7 @@ class Handles(unittest.TestCase):
                   end
                 end
                 function gcstep() end function render() end function UI_Key() end
-                local kept
+                -- Globals, so that nothing collects the handles before the reload.
                 kept, names = make_handles()
                 function fuckshit()
                   local parts = {}
