@@ -1,46 +1,40 @@
-// Keeps a copy of each finished frame in an offscreen framebuffer.
+// Keeps a copy of each finished frame in an OpenGL pixel-pack buffer.
 #include "vorn/shown_frame.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstddef>
+
 #include "vorn/window_internal.h"
 
 namespace {
 
-GLuint framebuffer = 0, colour = 0;
+GLuint pack_buffer = 0;
 int kept_width = 0, kept_height = 0;
-bool unavailable = false;
-GLint saved_read_binding = 0;
 
-void releaseCopy() {
-  if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
-  if (colour) glDeleteRenderbuffers(1, &colour);
-  framebuffer = colour = 0;
-  kept_width = kept_height = 0;
+// The pixel transfer state at its defaults, so the copy holds the pixels as drawn
+// whatever the scripts set for their own transfers.
+void resetPixelTransfer() {
+  static struct {
+    GLenum name;
+    GLfloat value;
+  } const defaults[] = {
+      {GL_MAP_COLOR, 0},   {GL_MAP_STENCIL, 0}, {GL_INDEX_SHIFT, 0},  {GL_INDEX_OFFSET, 0},
+      {GL_RED_SCALE, 1},   {GL_RED_BIAS, 0},    {GL_GREEN_SCALE, 1},  {GL_GREEN_BIAS, 0},
+      {GL_BLUE_SCALE, 1},  {GL_BLUE_BIAS, 0},   {GL_ALPHA_SCALE, 1},  {GL_ALPHA_BIAS, 0},
+      {GL_DEPTH_SCALE, 1}, {GL_DEPTH_BIAS, 0},
+  };
+  for (auto const& d : defaults) glPixelTransferf(d.name, d.value);
 }
 
-// A colour renderbuffer of the window's size, made again when the size changes.
-bool ensureCopy(int width, int height) {
-  if (framebuffer && width == kept_width && height == kept_height) return true;
-  releaseCopy();
-  glGenRenderbuffers(1, &colour);
-  glBindRenderbuffer(GL_RENDERBUFFER, colour);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-  glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  glGenFramebuffers(1, &framebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-  bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (!complete) {
-    releaseCopy();
-    unavailable = true;
-    return false;
-  }
-  kept_width = width;
-  kept_height = height;
-  return true;
+void resetPackState() {
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+  glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
+  glPixelStorei(GL_PACK_LSB_FIRST, GL_FALSE);
 }
 
 }  // namespace
@@ -48,31 +42,49 @@ bool ensureCopy(int width, int height) {
 namespace vorn_detail {
 
 void keepShownFrame(int width, int height) {
-  if (unavailable || width <= 0 || height <= 0 || !ensureCopy(width, height)) return;
-  // The blit honours the scissor test and reads the read buffer, both of which the
-  // frame's drawing may have changed.
-  glPushAttrib(GL_SCISSOR_BIT | GL_PIXEL_MODE_BIT);
-  glDisable(GL_SCISSOR_TEST);
+  if (width <= 0 || height <= 0) return;
+  if (!pack_buffer) glGenBuffers(1, &pack_buffer);
+  if (!pack_buffer) return;
+  glPushAttrib(GL_PIXEL_MODE_BIT);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  resetPixelTransfer();
+  resetPackState();
   glReadBuffer(GL_BACK);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
-  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, pack_buffer);
+  if (width != kept_width || height != kept_height) {
+    glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(width) * height * 4, nullptr, GL_STREAM_READ);
+    kept_width = width;
+    kept_height = height;
+  }
+  // The window's own byte order, which drivers copy without converting.
+  glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  glPopClientAttrib();
   glPopAttrib();
 }
 
 void forgetShownFrame() {
-  // The context goes with the window, and the names with it.
-  framebuffer = colour = 0;
+  // The buffer goes with the window's context.
+  pack_buffer = 0;
   kept_width = kept_height = 0;
 }
 
 }  // namespace vorn_detail
 
-void BeginShownFrameRead() {
-  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &saved_read_binding);
-  if (!framebuffer) return;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
+bool ReadShownFrame(int width, int height, unsigned char* rgba) {
+  if (!pack_buffer || width != kept_width || height != kept_height) return false;
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, pack_buffer);
+  auto const* bgra = static_cast<unsigned char const*>(glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY));
+  if (bgra) {
+    size_t pixels = static_cast<size_t>(width) * height;
+    for (size_t i = 0; i < pixels; ++i) {
+      rgba[4 * i + 0] = bgra[4 * i + 2];
+      rgba[4 * i + 1] = bgra[4 * i + 1];
+      rgba[4 * i + 2] = bgra[4 * i + 0];
+      rgba[4 * i + 3] = bgra[4 * i + 3];
+    }
+    glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+  }
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  return bgra != nullptr;
 }
-
-void EndShownFrameRead() { glBindFramebuffer(GL_READ_FRAMEBUFFER, saved_read_binding); }

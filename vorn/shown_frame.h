@@ -1,10 +1,10 @@
 // The frame the window shows, kept for reading back. Reading the front buffer after a
-// swap gives black on several drivers (llvmpipe among them), so the window copies each
-// finished frame into an offscreen framebuffer just before it swaps.
+// swap gives black on several drivers (llvmpipe among them), so the window reads each
+// finished frame into a pixel buffer just before it swaps; on most drivers that read
+// runs asynchronously and costs the frame little.
 #pragma once
 
-// Between these two calls glReadPixels reads the frame the window shows now (its
-// bottom row first, as OpenGL reads). Where the copy is unavailable it reads whatever
-// read buffer was set, normally the front buffer.
-void BeginShownFrameRead();
-void EndShownFrameRead();
+// Copies the frame the window shows now into `rgba`: width x height pixels of red,
+// green, blue and alpha bytes, the bottom row first (as glReadPixels orders them).
+// False, touching nothing, when no frame of that size has been kept.
+bool ReadShownFrame(int width, int height, unsigned char* rgba);

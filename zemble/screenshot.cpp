@@ -39,9 +39,9 @@ bool writePng(FILE* file, png_uint_32 width, png_uint_32 height, png_bytepp rows
   return true;
 }
 
-// Reads the shown frame as RGBA bytes, bottom row first, under the default pack state
+// Reads the front buffer as RGBA bytes, bottom row first, under the default pack state
 // whatever the scripts set with gl.PixelStore.
-void readShownFrame(int width, int height, unsigned char* pixels) {
+void readFrontBuffer(int width, int height, unsigned char* pixels) {
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
@@ -49,9 +49,7 @@ void readShownFrame(int width, int height, unsigned char* pixels) {
   glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
   glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
   glPixelStorei(GL_PACK_LSB_FIRST, GL_FALSE);
-  BeginShownFrameRead();
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
-  EndShownFrameRead();
   glPopClientAttrib();
 }
 
@@ -72,7 +70,9 @@ bool screenshot_to(std::string const& path) {
   std::vector<unsigned char> pixels(row_bytes * row_count, 0);
   std::vector<png_bytep> rows(row_count);
   for (size_t i = 0; i < row_count; ++i) rows[i] = pixels.data() + (row_count - 1 - i) * row_bytes;
-  if (!pixels.empty()) readShownFrame(width, height, pixels.data());
+  // The window keeps each frame it shows, since the front buffer reads back black on
+  // some drivers; the front buffer is read only when no such frame is there.
+  if (!pixels.empty() && !ReadShownFrame(width, height, pixels.data())) readFrontBuffer(width, height, pixels.data());
 
   bool written = writePng(file, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), rows.data());
   // Buffered output may fail only when the file is closed; that is a failed write too.

@@ -90,12 +90,13 @@ void glScissor(int x, int y, int w, int h);
 void glClearColor(float r, float g, float b, float a);
 void glClear(unsigned int mask);
 void glPixelStorei(unsigned int pname, int value);
+void glPixelTransferf(unsigned int pname, float value);
 ]]
 GL = ffi.C
 GLC = { TEXTURE_2D = 0x0DE1, TEXTURE_MATRIX = 0x0BA8, TEXTURE_BINDING_2D = 0x8069,
         TEXTURE_MAG_FILTER = 0x2800, TEXTURE_MIN_FILTER = 0x2801, NEAREST = 0x2600, LINEAR = 0x2601,
         SCISSOR_TEST = 0x0C11, COLOR_BUFFER_BIT = 0x4000, READ_BUFFER = 0x0C02, FRONT = 0x0404,
-        PACK_ALIGNMENT = 0x0D05, PACK_ROW_LENGTH = 0x0D02 }
+        PACK_ALIGNMENT = 0x0D05, PACK_ROW_LENGTH = 0x0D02, RED_SCALE = 0x0D14 }
 function gl_floats(pname, n) local a = ffi.new("float[?]", n) GL.glGetFloatv(pname, a) return a end
 function gl_int(pname) local a = ffi.new("int[1]") GL.glGetIntegerv(pname, a) return a[0] end
 """

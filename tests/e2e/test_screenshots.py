@@ -19,6 +19,8 @@ function render()
   fill(0, 0, 1024, 384, 0, 0, 1)
   fill(0, 758, 10, 10, 0, 1, 0)
   GL.glDisable(GLC.SCISSOR_TEST)
+  -- The scripts' pixel transfer settings change none of the pixels shown.
+  GL.glPixelTransferf(GLC.RED_SCALE, 0.5)
 end
 local passes = 0
 function UI_Loop()
