@@ -55,7 +55,7 @@ Bytes encodeJpeg(int width, int height, int channels, Bytes const& pixels) {
   info.image_width = width;
   info.image_height = height;
   info.input_components = channels;
-  info.in_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  info.in_color_space = channels == 1 ? JCS_GRAYSCALE : channels == 4 ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 100, TRUE);
   jpeg_start_compress(&info, TRUE);
@@ -137,6 +137,18 @@ TEST(ImageLoad, JpegGivesGreyOrRgb) {
     EXPECT_EQ(channels * 8, image->GetBitsPerPixel());
     expectPixels(*image, pixels, 3);
   }
+}
+
+TEST(ImageLoad, CmykJpegBecomesRgb) {
+  // Inverted CMYK as Adobe stores it: red is C=255, M=0, Y=0, K=255 here.
+  Bytes cmyk;
+  for (int i = 0; i < 16 * 8; ++i) cmyk.insert(cmyk.end(), {255, 0, 0, 255});
+  std::unique_ptr<Image> image = load(encodeJpeg(16, 8, 4, cmyk));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(24, image->GetBitsPerPixel());
+  Bytes red;
+  for (int i = 0; i < 16 * 8; ++i) red.insert(red.end(), {255, 0, 0});
+  expectPixels(*image, red, 3);
 }
 
 Bytes cut(Bytes bytes, size_t length) {
