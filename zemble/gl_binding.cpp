@@ -1,6 +1,7 @@
 // The error texts, padded and held arrays, and the bounds check of array draws.
 #include "zemble/gl_binding.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -109,7 +110,8 @@ constexpr ClientArray kClientArrays[] = {
 // through a pointer nobody handed it.
 constexpr GLenum kUnsettableArrays[] = {GL_FOG_COORD_ARRAY, GL_SECONDARY_COLOR_ARRAY};
 
-bool covers(ClientArray const& a, long long lowest, long long highest) {
+// How many vertices, from the first, the held array that `a` points into holds in full.
+long long vertices_held(ClientArray const& a) {
   GLint size = a.fixed_size;
   if (a.size) glGetIntegerv(a.size, &size);
   GLint type = GL_UNSIGNED_BYTE;
@@ -118,11 +120,15 @@ bool covers(ClientArray const& a, long long lowest, long long highest) {
   glGetIntegerv(a.stride, &stride);
   void* pointer = nullptr;
   glGetPointerv(a.pointer, &pointer);
-  if (size <= 0 || stride < 0 || lowest < 0) return false;
+  if (size <= 0 || stride < 0) return 0;
   long long element = static_cast<long long>(type_size(static_cast<GLenum>(type))) * size;
   long long step = stride ? stride : element;
-  long long needed = highest * step + element;
-  return static_cast<long long>(held_bytes_from(pointer)) >= needed;
+  long long bytes = static_cast<long long>(held_bytes_from(pointer));
+  return bytes < element ? 0 : (bytes - element) / step + 1;
+}
+
+bool covers(ClientArray const& a, long long lowest, long long highest) {
+  return lowest >= 0 && highest < vertices_held(a);
 }
 
 }  // namespace
@@ -134,6 +140,15 @@ bool client_arrays_cover(long long lowest, long long highest) {
   for (ClientArray const& a : kClientArrays)
     if (glIsEnabled(a.array) && !covers(a, lowest, highest)) return false;
   return true;
+}
+
+long long client_arrays_vertices() {
+  for (GLenum array : kUnsettableArrays)
+    if (glIsEnabled(array)) return 0;
+  long long vertices = LLONG_MAX;
+  for (ClientArray const& a : kClientArrays)
+    if (glIsEnabled(a.array)) vertices = std::min(vertices, vertices_held(a));
+  return vertices;
 }
 
 }  // namespace gl_binding

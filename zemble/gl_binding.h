@@ -177,6 +177,11 @@ int call_in_turn(lua_State* L, char const* name) {
   return call_each_in_turn<Fn, Kinds...>(L, name, std::index_sequence_for<Kinds...>{});
 }
 
+// How many values the state query `pname` answers with (gl.Get, gl.GetArray, gl.GetConst).
+int get_count(GLenum pname);
+// How many values glGetDoublev or glGetIntegerv may write for `pname`, at least `count`.
+size_t get_room(GLenum pname, int count);
+
 // A temporary array from an array reader or allocated for OpenGL to write into;
 // released when it goes out of scope.
 struct FreeDeleter {
@@ -234,5 +239,10 @@ std::size_t held_bytes_from(void const* p);
 // enabled client array lies in a held array long enough for them, so that OpenGL reads
 // nothing outside the scripts' arrays. A draw of no vertex (highest < lowest) reads nothing.
 bool client_arrays_cover(long long lowest, long long highest);
+
+// How many vertices, from the first, every enabled client array holds in full (LLONG_MAX
+// when none is enabled): the vertices a draw may name without OpenGL reading outside the
+// scripts' arrays.
+long long client_arrays_vertices();
 
 }  // namespace gl_binding

@@ -117,6 +117,11 @@ bool is_mask_query(GLenum pname) {
          pname == GL_STENCIL_WRITEMASK || pname == GL_INDEX_WRITEMASK;
 }
 
+}  // namespace
+
+// Shared with gl.GetArray and gl.GetConst, which size their answers the same way.
+namespace gl_binding {
+
 int get_count(GLenum pname) {
   switch (pname) {
     case GL_MODELVIEW_MATRIX: case GL_PROJECTION_MATRIX: case GL_TEXTURE_MATRIX:
@@ -148,6 +153,10 @@ size_t get_room(GLenum pname, int count) {
   return std::max<size_t>({static_cast<size_t>(count), static_cast<size_t>(kVectorMinimum),
                            static_cast<size_t>(std::max(listed, 0))});
 }
+
+}  // namespace gl_binding
+
+namespace {
 
 int get(lua_State* L, char const* name) {
   GLenum pname = arg<Enum>(L, 1, name);
