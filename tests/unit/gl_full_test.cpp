@@ -25,14 +25,23 @@ class GlFull : public GlTest {
     for (auto const& c : cases) EXPECT_EQ(c.expected, eval(c.chunk)) << c.chunk;
   }
 
-  // Runs `chunk` in FEEDBACK mode with identity matrices and returns what OpenGL wrote:
-  // each vertex as window x, y, z after its token.
-  std::vector<float> feedback(std::string const& chunk) {
+  // Identity matrices, the whole window, the full depth range, no culling: what other
+  // tests in the same process left behind does not move the vertices.
+  void plain_transform() {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glViewport(0, 0, 64, 48);
+    glDepthRange(0, 1);
+    glDisable(GL_CULL_FACE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  }
+
+  // Runs `chunk` in FEEDBACK mode and returns what OpenGL wrote: each vertex as window
+  // x, y, z after its token.
+  std::vector<float> feedback(std::string const& chunk) {
+    plain_transform();
     EXPECT_EQ("", eval("gl.FeedbackBuffer(256, '3D') gl.RenderMode('FEEDBACK')"));
     std::string result = eval(chunk);
     EXPECT_EQ("", result) << chunk;
@@ -160,11 +169,7 @@ TEST_F(GlFull, CurrentValuesFollowTheFormsOfTheirCounts) {
       {"gl.EdgeFlag({false}) return gl.GetConst('EDGE_FLAG')", "FALSE"},
       {"gl.EdgeFlag({})", A("EdgeFlag")},
   });
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glViewport(0, 0, 64, 48);
+  plain_transform();
   expect_all({
       {"gl.RasterPos(0, 0) return gl.GetArray('CURRENT_RASTER_POSITION')", "{32,24,0.5,1}"},
       {"gl.RasterPos(1) gl.RasterPos() gl.RasterPos({1}) return gl.GetArray('CURRENT_RASTER_POSITION')", "{32,24,0.5,1}"},
@@ -330,10 +335,7 @@ TEST_F(GlFull, TexGenAndTexParameterTakeATableANumberOrAName) {
 }
 
 TEST_F(GlFull, BitmapsAndStipplesReadOnlyTheBytesGiven) {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  plain_transform();
   // Rows of one byte: under the unpack alignment of 4 OpenGL reads four bytes a row.
   expect_all({
       {"gl.RasterPos(0, 0) gl.Bitmap(0, 0, 5, 2, {{255}, {255}, {255}}) "
@@ -357,10 +359,7 @@ TEST_F(GlFull, BitmapsAndStipplesReadOnlyTheBytesGiven) {
 }
 
 TEST_F(GlFull, DrawPixelsNeedsAValueForEveryOneOpenGLReads) {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  plain_transform();
   EXPECT_EQ("", eval("gl.RasterPos(-1, -1) gl.DrawPixels(2, 1, 'RGBA', {1, 0, 0, 1, 0, 0, 1, 1})"));
   unsigned char pixels[8] = {};
   glReadPixels(0, 0, 2, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixels);

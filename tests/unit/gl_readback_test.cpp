@@ -62,7 +62,8 @@ TEST_F(GlReadback, StateComesBackAsNumbersOrAsNames) {
       {"return #gl.GetArray('STENCIL_WRITEMASK'), select('#', gl.GetConst('STENCIL_WRITEMASK'))", "1 1"},
       {"gl.LoadIdentity() return gl.GetArray('MODELVIEW_MATRIX')", "{1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1}"},
       {"gl.DepthRange(0.25, 0.5) return gl.GetArray('DEPTH_RANGE')", "{0.25,0.5}"},
-      {"gl.DepthRange(0, 1) gl.Viewport(0, 0, 64, 48) return gl.GetConst('CULL_FACE_MODE')", "BACK"},
+      {"gl.DepthRange(0, 1) gl.Viewport(0, 0, 64, 48) gl.CullFace('FRONT_AND_BACK') "
+       "local mode = gl.GetConst('CULL_FACE_MODE') gl.CullFace('BACK') return mode", "FRONT_AND_BACK"},
   });
 }
 
@@ -120,6 +121,8 @@ TEST_F(GlReadback, SelectionAndFeedbackArraysReceiveWhatOpenGLWrites) {
   glLoadIdentity();
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
+  glViewport(0, 0, 64, 48);
+  glDisable(GL_SCISSOR_TEST);
   EXPECT_EQ("64 0 0", eval("local t = gl.SelectBuffer(64) return #t, t[1], t[64]"));
   GLuint const* selection = pointer<GLuint>(GL_SELECTION_BUFFER_POINTER);
   ASSERT_NE(nullptr, selection);
