@@ -30,33 +30,40 @@ void VornFrame::UpdateSize(int width, int height) {
   height_ = height;
 }
 
+namespace {
+
+int prepared_width = 0, prepared_height = 0;
+
+}  // namespace
+
 void PrepareFrameState(int window_width, int window_height) {
+  prepared_width = window_width;
+  prepared_height = window_height;
   glViewport(0, 0, window_width, window_height);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glOrtho(0, window_width, window_height, 0, -1, 1);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
+  glUseProgram(0);
   glDisable(GL_DEPTH_TEST);
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_FOG);
   glDisable(GL_LIGHTING);
   glDisable(GL_CULL_FACE);
   glDisable(GL_SCISSOR_TEST);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glActiveTexture(GL_TEXTURE0);
   glDisable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, 0);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glColor4f(1, 1, 1, 1);
 }
 
-namespace {
-
-void prepareForChild() {
-  GLint viewport[4];
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  PrepareFrameState(viewport[2], viewport[3]);
-}
-
-}  // namespace
+void PrepareFrameStateAgain() { PrepareFrameState(prepared_width, prepared_height); }
 
 SingleParentFrame::SingleParentFrame(VornFrame* child) : child_(child) {}
 
@@ -86,11 +93,51 @@ void SingleParentFrame::RecomputeSize() {
   UpdateSize(child_->GetWidth(), child_->GetHeight());
 }
 
+SolidBoxFrame::SolidBoxFrame(VornFrame* child, bool outline, Color const& color)
+    : SingleParentFrame(child), outline_(outline), color_(color) {}
+
+void SolidBoxFrame::RecomputeSize() {
+  SingleParentFrame::RecomputeSize();
+  if (GetChild() && outline_) UpdateSize(GetWidth() + 2, GetHeight() + 2);
+}
+
+void SolidBoxFrame::SetPosition(int x, int y, int clip_x1, int clip_y1, int clip_x2, int clip_y2) {
+  int inset = outline_ ? 1 : 0;
+  SingleParentFrame::SetPosition(x + inset, y + inset, clip_x1, clip_y1, clip_x2, clip_y2);
+  VornFrame::SetPosition(x, y, clip_x1, clip_y1, clip_x2, clip_y2);
+}
+
+void SolidBoxFrame::Render() const {
+  float x1 = static_cast<float>(GetChild() ? GetX() : GetClipX1());
+  float y1 = static_cast<float>(GetChild() ? GetY() : GetClipY1());
+  float x2 = GetChild() ? x1 + static_cast<float>(GetWidth()) : static_cast<float>(GetClipX2());
+  float y2 = GetChild() ? y1 + static_cast<float>(GetHeight()) : static_cast<float>(GetClipY2());
+  glColor4f(color_.r, color_.g, color_.b, color_.a);
+  if (outline_) {
+    // Through the centres of the border pixels, so each edge covers exactly one row.
+    glBegin(GL_LINE_LOOP);
+    glVertex2f(x1 + 0.5f, y1 + 0.5f);
+    glVertex2f(x2 - 0.5f, y1 + 0.5f);
+    glVertex2f(x2 - 0.5f, y2 - 0.5f);
+    glVertex2f(x1 + 0.5f, y2 - 0.5f);
+    glEnd();
+  } else {
+    glRectf(x1, y1, x2, y2);
+  }
+  if (GetChild() && GetChild()->IsVisible()) {
+    PrepareFrameStateAgain();
+    GetChild()->Render();
+  }
+}
+
 MultiParentFrame::~MultiParentFrame() { ClearParts(); }
 
 void MultiParentFrame::Render() const {
-  for (VornFrame* part : parts_)
-    if (part->IsVisible()) part->Render();
+  for (VornFrame* part : parts_) {
+    if (!part->IsVisible()) continue;
+    PrepareFrameStateAgain();
+    part->Render();
+  }
 }
 
 void MultiParentFrame::AddPart(VornFrame* part) { parts_.push_back(part); }
@@ -174,7 +221,7 @@ void TableauFrame::Render() const {
   for (ListId id : order) {
     auto it = find(id);
     if (it == children_.end() || !it->frame->IsVisible()) continue;
-    prepareForChild();
+    PrepareFrameStateAgain();
     it->frame->Render();
   }
 }

@@ -4,14 +4,18 @@
 // What a frame's Render may assume: the framework has set, just before the call, an
 // orthographic projection of the window in pixels (0,0 top-left), an identity model-view
 // matrix, the viewport of the whole window, blending on with (SRC_ALPHA,
-// ONE_MINUS_SRC_ALPHA), 2D texturing, depth test, lighting, culling and scissoring off,
-// no bound texture, and the colour opaque white. Whatever a Render changes is reset for
-// the next frame, so no frame depends on what another left behind.
+// ONE_MINUS_SRC_ALPHA), 2D texturing, depth test, alpha test, stencil test, fog,
+// lighting, culling and scissoring off, filled polygons, texture unit 0 active with no
+// texture bound and the MODULATE texture environment, no shader program, and the colour
+// opaque white. The tableau sets this before each child and a multi-part frame before
+// each part, so whatever a Render changes never reaches the next frame's Render.
 #pragma once
 
 #include <cstdint>
 #include <list>
 #include <memory>
+
+#include "vorn/color.h"
 
 class KeyEvent;
 
@@ -66,8 +70,10 @@ class VornFrame {
 };
 
 // Resets the OpenGL state a frame's Render may assume (see above) for a window of the
-// given size.
+// given size, and remembers the size for PrepareFrameStateAgain.
 void PrepareFrameState(int window_width, int window_height);
+// The same for the size given last; containers call it before each child they draw.
+void PrepareFrameStateAgain();
 
 // A frame that holds at most one child and owns it.
 class SingleParentFrame : public VornFrame {
@@ -85,6 +91,22 @@ class SingleParentFrame : public VornFrame {
   VornFrame* child_ = nullptr;
 };
 
+// A box of one colour around its optional child: solid, or a one-pixel outline that adds
+// a pixel on every side of the child. With no child the box fills the clip rectangle its
+// parent gives it, so a childless box in a tableau covers the tableau.
+class SolidBoxFrame : public SingleParentFrame {
+ public:
+  SolidBoxFrame(VornFrame* child, bool outline, Color const& color);
+  void Render() const override;
+  void SetPosition(int x, int y, int clip_x1, int clip_y1, int clip_x2, int clip_y2) override;
+  void RecomputeSize() override;
+
+ protected:
+  // A change of outline_ changes the size: mark it with DirtySize.
+  bool outline_;
+  Color color_;
+};
+
 // A frame made of several owned parts drawn in order; subclasses lay them out.
 class MultiParentFrame : public VornFrame {
  public:
@@ -94,6 +116,7 @@ class MultiParentFrame : public VornFrame {
  protected:
   void AddPart(VornFrame* part);
   void ClearParts();
+  std::list<VornFrame*> const& GetParts() const { return parts_; }
 
  private:
   std::list<VornFrame*> parts_;

@@ -14,3 +14,7 @@ void TriggerExit();
 int get_screenx();
 int get_screeny();
 std::string get_mid_name();
+
+class TextFrame;
+// Text_SetColor: the colour of a text frame; a nil frame is left alone.
+void tsc(TextFrame* frame, float r, float g, float b, float a);
