@@ -114,13 +114,11 @@ void SolidBoxFrame::Render() const {
   float y2 = GetChild() ? y1 + static_cast<float>(GetHeight()) : static_cast<float>(GetClipY2());
   glColor4f(color_.r, color_.g, color_.b, color_.a);
   if (outline_) {
-    // Through the centres of the border pixels, so each edge covers exactly one row.
-    glBegin(GL_LINE_LOOP);
-    glVertex2f(x1 + 0.5f, y1 + 0.5f);
-    glVertex2f(x2 - 0.5f, y1 + 0.5f);
-    glVertex2f(x2 - 0.5f, y2 - 0.5f);
-    glVertex2f(x1 + 0.5f, y2 - 0.5f);
-    glEnd();
+    // Four one-pixel strips: rectangles fill pixels exactly where lines may not.
+    glRectf(x1, y1, x2, y1 + 1);
+    glRectf(x1, y2 - 1, x2, y2);
+    glRectf(x1, y1 + 1, x1 + 1, y2 - 1);
+    glRectf(x2 - 1, y1 + 1, x2, y2 - 1);
   } else {
     glRectf(x1, y1, x2, y2);
   }

@@ -1,0 +1,126 @@
+"""Texts, faders, depth order and the UI layer, seen in the real window's pixels."""
+import unittest
+
+from harness import Game, PrivateDisplay
+from pixels import STEPS_LUA, capture_steps
+
+BLOCKS = r"\226\150\136\226\150\136\226\150\136"  # three full blocks, solid pixels in Lua escapes
+CENTRE = (512, 384)
+
+
+class FramesOnScreen(unittest.TestCase):
+    def run_steps(self, steps_lua, count):
+        self.game = Game(stage=STEPS_LUA + steps_lua)
+        with PrivateDisplay():
+            pictures, result = capture_steps(self.game, count)
+        self.assertEqual(0, result.status, result.stdout)
+        return pictures, result
+
+    def tearDown(self):
+        self.game.cleanup()
+
+    def test_text_is_white_and_placed_in_the_virtual_space(self):
+        (centred, corner, tagged), _ = self.run_steps(r"""
+            local t
+            run_steps {
+              function() t = Text_Make("%s") t:Move(320, 240) end,
+              function() t:Move(640, 0) end,
+              function() t:Move(320, 240) t:SetText("%s\1Cff0000ff\1%s") end,
+            }
+        """ % (BLOCKS, BLOCKS, BLOCKS), 3)
+        self.assertEqual((255, 255, 255), centred.at(*CENTRE))
+        self.assertFalse(centred.lit(0, 0, 1024, 300))
+        # Centred on the top-right corner: only its lower-left quarter shows.
+        self.assertEqual((255, 255, 255), corner.at(1020, 4))
+        self.assertFalse(corner.lit(0, 30, 1024, 768))
+        self.assertFalse(corner.lit(0, 0, 960, 768))
+        # The tag turns what follows it red; what comes before stays white.
+        self.assertEqual((255, 255, 255), tagged.at(CENTRE[0] - 30, CENTRE[1]))
+        self.assertEqual((255, 0, 0), tagged.at(CENTRE[0] + 30, CENTRE[1]))
+
+    def test_fader_blacks_out_at_one_and_halves_at_half(self):
+        (clear, black, half), _ = self.run_steps(r"""
+            local t, f
+            run_steps {
+              function() t = Text_Make("%s") f = Fader_Make() f:SetLayer(1) end,
+              function() f:SetOpacity(1) end,
+              function() f:SetOpacity(0.5) end,
+            }
+        """ % BLOCKS, 3)
+        self.assertEqual((255, 255, 255), clear.at(*CENTRE))
+        self.assertFalse(black.lit(0, 0, 1024, 768))
+        for channel in half.at(*CENTRE):
+            self.assertAlmostEqual(128, channel, delta=2)
+
+    def test_set_layer_decides_which_frame_is_on_top(self):
+        (red_on_top, green_on_top, below_zero), _ = self.run_steps(r"""
+            local red, green
+            run_steps {
+              function()
+                red = Text_Make("\1Cff0000ff\1%s") green = Text_Make("\1C00ff00ff\1%s")
+                red:SetLayer(2) green:SetLayer(1)
+              end,
+              function() green:SetLayer(3) end,
+              function() green:SetLayer(-100) red:SetLayer(-5) end,
+            }
+        """ % (BLOCKS, BLOCKS), 3)
+        self.assertEqual((255, 0, 0), red_on_top.at(*CENTRE))
+        self.assertEqual((0, 255, 0), green_on_top.at(*CENTRE))
+        self.assertEqual((255, 0, 0), below_zero.at(*CENTRE))
+
+    def test_collected_text_is_obliterated_and_its_pixels_go(self):
+        (shown, gone), result = self.run_steps(r"""
+            local t
+            run_steps {
+              function() t = Text_Make("%s") end,
+              function() t = nil collectgarbage("collect") print("collected") end,
+            }
+        """ % BLOCKS, 2)
+        self.assertTrue(shown.lit(0, 0, 1024, 768))
+        self.assertFalse(gone.lit(0, 0, 1024, 768))
+        self.assertIn("Obliterating text\ncollected\n", result.stdout)
+
+    def test_text_frames_draw_when_the_script_renders_them(self):
+        (picture,), result = self.run_steps(r"""
+            local tf, ff
+            run_steps {
+              function()
+                tf = TextFrame_Make("%s")
+                tf:SetPosition(100, 100, 0, 0, 1024, 768)
+                Text_SetColor(tf, 1, 0, 0, 1)
+                ff = FancyTextFrame_Make("\1C0000ffff\1%s")
+                ff:SetPosition(100, 300, 0, 0, 1024, 768)
+                print("size", tf:GetWidth() > 20, tf:GetHeight() > 20, tf:GetText() == "%s")
+                print("fancy colour", pcall(Text_SetColor, ff, 1, 1, 1, 1))
+                print("no Color class", pcall(function() tf:SetColor(1) end))
+                Text_SetColor(nil, 1, 1, 1, 1)
+                function render() tf:Render() ff:Render() end
+              end,
+            }
+        """ % (BLOCKS, BLOCKS, BLOCKS), 1)
+        self.assertEqual((255, 0, 0), picture.at(105, 110))
+        self.assertEqual((0, 0, 255), picture.at(105, 310))
+        self.assertIn("size\ttrue\ttrue\ttrue", result.stdout)
+        self.assertIn("fancy colour\tfalse\tNo matching overload", result.stdout)
+        self.assertIn("no Color class\tfalse\tNo matching overload", result.stdout)
+
+
+class RenderFailure(unittest.TestCase):
+    def test_failing_render_logs_asks_for_state_and_exits_255(self):
+        game = Game(stage="""
+            function UI_Loop() end function gcstep() end
+            function render() error("render went wrong") end
+            function fuckshit() print("asked for state") return "" end
+        """)
+        try:
+            result = game.run("--noreport")
+        finally:
+            game.cleanup()
+        self.assertEqual(255, result.status, result.stdout)
+        self.assertLess(result.stdout.index("render went wrong"), result.stdout.index("asked for state"))
+        self.assertRegex(result.stdout, r"Error at zemble/core_frames\.cpp:\d+ - 0\n")
+        self.assertNotIn("Crash\n", result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()

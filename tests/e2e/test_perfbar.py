@@ -1,0 +1,115 @@
+"""The performance bar on screen, script timing scopes, and their failures."""
+import unittest
+
+from harness import Game, PrivateDisplay
+from pixels import STEPS_LUA, capture_steps
+
+# Busy-waits a number of milliseconds of wall time.
+BUSY = """
+local function busy(ms)
+  local t = os.clock() + ms / 1000
+  while os.clock() < t do end
+end
+"""
+
+MARK_Y = 0.862  # inside the white strip from 6/7 to 6/7 + 0.009
+
+
+class PerfbarOnScreen(unittest.TestCase):
+    def tearDown(self):
+        self.game.cleanup()
+
+    def test_bar_columns_and_mark(self):
+        self.game = Game(stage=STEPS_LUA + BUSY + r"""
+            local loop
+            run_steps {
+              function()
+                Perfbar_Set(true)
+                loop = UI_Loop
+                function UI_Loop(dt) loop(dt) busy(16.7) end
+              end,
+              function()
+                UI_Loop = loop
+                function render()
+                  local scope = Perfbar_Init(1, 1, 0)
+                  busy(2)
+                  scope:Destroy()
+                end
+              end,
+              function() Perfbar_Set(false) end,
+            }
+        """)
+        with PrivateDisplay():
+            (long_loop, nested, hidden), result = capture_steps(self.game, 3)
+        self.assertEqual(0, result.status, result.stdout)
+        # UI_Loop's scope, blue at depth 0, fills x 0.981-0.99 down to about 6/7.
+        for y in (0.2, 0.5, 0.8):
+            self.assertEqual((0, 0, 128), long_loop.rel(0.985, y), y)
+        self.assertFalse(long_loop.lit(0, 0, 0.98 * 1024, 768))
+        self.assertFalse(long_loop.lit(0.991 * 1024, 0, 1024, 0.856 * 768))
+        for x in (0.982, 0.999):
+            self.assertEqual((255, 255, 255), long_loop.rel(x, MARK_Y), x)
+        # A scope opened inside render is one level deeper: x 0.971-0.98.
+        column = [nested.rel(0.975, y / 100) for y in range(100)]
+        self.assertIn((255, 255, 0), column)
+        self.assertFalse(nested.lit(0, 0, 0.969 * 1024, 768))
+        # The mark then reaches from 0.97 to the right edge.
+        for x in (0.972, 0.985, 0.999):
+            self.assertEqual((255, 255, 255), nested.rel(x, MARK_Y), x)
+        self.assertFalse(hidden.lit(0, 0, 1024, 768))
+
+
+class PerfbarScopeFailures(unittest.TestCase):
+    def run_stage(self, stage):
+        game = Game(stage=stage)
+        try:
+            return game.run("--noreport")
+        finally:
+            game.cleanup()
+
+    def test_script_scope_failures_end_with_255(self):
+        cases = [
+            ("closed out of order", """
+                function UI_Loop()
+                  local outer, inner = Perfbar_Init(1, 0, 0), Perfbar_Init(0, 1, 0)
+                  outer:Destroy()
+                end""", "pstack.top().first == this"),
+            # Opened by the start script, outside every engine scope.
+            ("never closed", """
+                keep = Perfbar_Init(1, 0, 0)
+                function UI_Loop() end""", "pstack.empty()"),
+            # Inside UI_Loop's own scope, which then closes first.
+            ("left open inside UI_Loop", """
+                function UI_Loop() keep = Perfbar_Init(1, 0, 0) end""", "pstack.top().first == this"),
+            ("left open inside render", """
+                function UI_Loop() end
+                function render() keep = Perfbar_Init(1, 0, 0) end""", "pstack.top().first == this"),
+        ]
+        for name, loop, condition in cases:
+            with self.subTest(name):
+                result = self.run_stage(loop + """
+                    function gcstep() end
+                    if not render then function render() end end
+                    function fuckshit() return "" end
+                """)
+                self.assertEqual(255, result.status, result.stdout)
+                self.assertIn("Error at zemble/perfbar.cpp:", result.stdout)
+                self.assertIn(" - " + condition + "\n", result.stdout)
+
+    def test_destroy_twice_is_harmless_and_set_takes_only_booleans(self):
+        result = self.run_stage("""
+            local s = Perfbar_Init(0.2, 0.4, 0.6)
+            s:Destroy() s:Destroy()
+            print("number", pcall(Perfbar_Set, 1))
+            print("nil", pcall(Perfbar_Set, nil))
+            Perfbar_Set(true) Perfbar_Set(false)
+            function UI_Loop() TriggerExit() end
+            function gcstep() end function render() end function fuckshit() return "" end
+        """)
+        self.assertEqual(0, result.status, result.stdout)
+        self.assertIn("number\tfalse\tNo matching overload found", result.stdout)
+        self.assertIn("nil\tfalse\tNo matching overload found", result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()

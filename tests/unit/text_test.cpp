@@ -1,0 +1,216 @@
+// Text frames: glyphs drawn where the frame is, colour tags, kerning, and measuring only
+// when the text or its size changes.
+#include <gtest/gtest.h>
+
+#include "drawing_fixture.h"
+#include "vorn/glyph_atlas.h"
+#include "vorn/text.h"
+
+namespace {
+
+class TextTest : public DrawingTest {
+ protected:
+  void SetUp() override {
+    DrawingTest::SetUp();
+    style_.font = LoadTestFont();
+    ASSERT_NE(nullptr, style_.font);
+    style_.size = 24;
+    style_.color = Color(1, 1, 1, 1);
+  }
+  TextStyle style_;
+};
+
+TEST_F(TextTest, DrawsWhiteGlyphsInsideItsMeasuredBoxAndNowhereElse) {
+  TextFrame text("Hello", style_);
+  text.SetPosition(40, 30, 0, 0, kWidth, kHeight);
+  EXPECT_GT(text.GetWidth(), 40);
+  EXPECT_GE(text.GetHeight(), 24);
+  EXPECT_LT(text.GetHeight(), 36);
+  Clear();
+  text.Render();
+  Picture picture = Read();
+  Rgba inside = picture.Brightest(40, 30, 40 + text.GetWidth(), 30 + text.GetHeight());
+  EXPECT_EQ(255, inside.r);
+  EXPECT_EQ(255, inside.g);
+  EXPECT_EQ(255, inside.b);
+  EXPECT_TRUE(picture.IsBlack(0, 0, kWidth, 30));
+  EXPECT_TRUE(picture.IsBlack(0, 0, 40, kHeight));
+  EXPECT_TRUE(picture.IsBlack(40 + text.GetWidth(), 0, kWidth, kHeight));
+  EXPECT_TRUE(picture.IsBlack(0, 30 + text.GetHeight(), kWidth, kHeight));
+}
+
+TEST_F(TextTest, ColourAndItsAlphaTintTheGlyphs) {
+  TextFrame text("\xe2\x96\x88", style_);  // U+2588, a full block: solid pixels
+  text.SetColor(Color(1, 0, 0, 0.5f));
+  text.SetPosition(10, 10, 0, 0, kWidth, kHeight);
+  Clear();
+  text.Render();
+  Rgba block = Read().Brightest(10, 10, 10 + text.GetWidth(), 10 + text.GetHeight());
+  EXPECT_NEAR(128, block.r, 2);
+  EXPECT_EQ(0, block.g);
+}
+
+TEST_F(TextTest, MeasuresOnlyWhenTextOrSizeChanges) {
+  TextFrame text("steady", style_);
+  text.SetPosition(0, 0, 0, 0, kWidth, kHeight);
+  ASSERT_EQ(1, text.GetMeasureCount());
+  int dirty = text.GetDirtyCount();
+  GlyphAtlas& atlas = GlyphAtlas::For(style_.font);
+  int rasterised = atlas.GetRasterisedCount(), uploads = atlas.GetUploadCount();
+  for (int frame = 0; frame < 5; ++frame) {
+    text.SetText("steady");
+    text.SetPosition(0, 0, 0, 0, kWidth, kHeight);
+    text.Render();
+  }
+  EXPECT_EQ(1, text.GetMeasureCount());
+  EXPECT_EQ(dirty, text.GetDirtyCount());
+  EXPECT_EQ(rasterised, atlas.GetRasterisedCount());
+  EXPECT_EQ(uploads, atlas.GetUploadCount());
+
+  int width = text.GetWidth(), height = text.GetHeight();
+  text.SetTextSize(48);
+  text.SetPosition(0, 0, 0, 0, kWidth, kHeight);
+  EXPECT_EQ(2, text.GetMeasureCount());
+  EXPECT_GT(text.GetHeight(), height * 3 / 2);
+  text.SetText("steadier");
+  text.SetPosition(0, 0, 0, 0, kWidth, kHeight);
+  EXPECT_EQ(3, text.GetMeasureCount());
+  EXPECT_GT(text.GetWidth(), width * 2);
+}
+
+TEST_F(TextTest, AGlyphIsRasterisedOnceAcrossFramesAndTexts) {
+  GlyphAtlas& atlas = GlyphAtlas::For(style_.font);
+  TextFrame first("QQQ", style_);
+  first.SetPosition(0, 0, 0, 0, kWidth, kHeight);
+  int uploads = atlas.GetUploadCount();
+  TextFrame second("Q", style_);
+  second.SetPosition(0, 0, 0, 0, kWidth, kHeight);
+  second.Render();
+  EXPECT_EQ(uploads, atlas.GetUploadCount());
+}
+
+TEST_F(TextTest, KerningPullsPairsTogether) {
+  style_.size = 96;  // the font's A-V kerning is about 6 pixels at this size
+  TextFrame a("A", style_), v("V", style_), av("AV", style_);
+  for (TextFrame* t : {&a, &v, &av}) t->EnsureSize();
+  EXPECT_LT(av.GetWidth(), a.GetWidth() + v.GetWidth() - 4);
+}
+
+TEST_F(TextTest, EmptyTextDrawsNothingButKeepsItsLineHeight) {
+  TextFrame text("", style_);
+  text.SetPosition(10, 10, 0, 0, kWidth, kHeight);
+  EXPECT_EQ(0, text.GetWidth());
+  EXPECT_GT(text.GetHeight(), 0);
+  Clear();
+  text.Render();
+  EXPECT_TRUE(Read().IsBlack(0, 0, kWidth, kHeight));
+}
+
+TEST_F(TextTest, ControlCharactersTakeNoRoom) {
+  TextFrame plain("ab", style_), controlled("a\1\2\nb", style_);
+  plain.EnsureSize();
+  controlled.EnsureSize();
+  EXPECT_EQ(plain.GetWidth(), controlled.GetWidth());
+}
+
+TEST(Utf8, DecodesSequencesAndTakesStrayBytesAsLatin1) {
+  struct Case {
+    char const* text;
+    std::vector<uint32_t> want;
+  } const cases[] = {
+      {"a\xc3\xa9", {'a', 0xe9}},
+      {"\xe2\x96\x88", {0x2588}},
+      {"\xf0\x9f\x98\x80", {0x1f600}},
+      {"\xe9t\xe9", {0xe9, 't', 0xe9}},    // Latin-1 bytes
+      {"\xe2\x96", {0xe2, 0x96}},          // cut short
+      {"\xc3(", {0xc3, '('}},              // bad continuation
+      {"\xc0\xaf", {0xc0, 0xaf}},          // overlong lead
+  };
+  for (Case const& c : cases) {
+    std::string text = c.text;
+    std::vector<uint32_t> got;
+    for (size_t pos = 0; pos < text.size();) got.push_back(nextCodepoint(text, &pos));
+    EXPECT_EQ(c.want, got) << c.text;
+  }
+}
+
+TEST(ColorTag, ReadsExactlyTheTagOfByteOneCEightHexDigitsByteOne) {
+  struct Case {
+    char const* text;
+    bool ok;
+    float r, g, b, a;
+  } const cases[] = {
+      {"\1Cff000080\1", true, 1, 0, 0, 128 / 255.0f},
+      {"\1C00FF00FF\1", true, 0, 1, 0, 1},
+      {"\1C0000ff00\1x", true, 0, 0, 1, 0},
+      {"\1C0000ff0\1", false, 0, 0, 0, 0},    // seven digits
+      {"\1C0000ff00", false, 0, 0, 0, 0},     // no closing byte
+      {"\1c0000ff00\1", false, 0, 0, 0, 0},   // lower-case letter
+      {"\1C0000fg00\1", false, 0, 0, 0, 0},   // not hexadecimal
+      {"C0000ff00\1", false, 0, 0, 0, 0},
+  };
+  for (Case const& c : cases) {
+    Color color(9, 9, 9, 9);
+    EXPECT_EQ(c.ok, readColorTag(c.text, 0, &color)) << c.text + 1;
+    if (!c.ok) {
+      EXPECT_EQ(9, color.r);
+      continue;
+    }
+    EXPECT_FLOAT_EQ(c.r, color.r);
+    EXPECT_FLOAT_EQ(c.g, color.g);
+    EXPECT_FLOAT_EQ(c.b, color.b);
+    EXPECT_FLOAT_EQ(c.a, color.a);
+  }
+}
+
+TEST_F(TextTest, FancyTagsColourWhatFollowsThemAnywhereInTheText) {
+  std::string const block = "\xe2\x96\x88\xe2\x96\x88";
+  FancyTextFrame fancy(block + "\1Cff0000ff\1" + block + "\1C0000ffff\1" + block, style_);
+  fancy.SetPosition(20, 20, 0, 0, kWidth, kHeight);
+  Clear();
+  fancy.Render();
+  Picture picture = Read();
+  int third = fancy.GetWidth() / 3;
+  int y1 = 20, y2 = 20 + fancy.GetHeight();
+  Rgba white = picture.Brightest(20 + 2, y1, 20 + third - 2, y2);
+  Rgba red = picture.Brightest(20 + third + 2, y1, 20 + 2 * third - 2, y2);
+  Rgba blue = picture.Brightest(20 + 2 * third + 2, y1, 20 + 3 * third - 2, y2);
+  EXPECT_TRUE(white.r == 255 && white.g == 255 && white.b == 255);
+  EXPECT_TRUE(red.r == 255 && red.g == 0 && red.b == 0);
+  EXPECT_TRUE(blue.r == 0 && blue.g == 0 && blue.b == 255);
+}
+
+TEST_F(TextTest, FancyTextIsAsWideAsItsTextWithoutTheTags) {
+  FancyTextFrame tagged("ab\1Cff0000ff\1cd\1C00ff00ff\1", style_);
+  TextFrame plain("abcd", style_);
+  tagged.EnsureSize();
+  plain.EnsureSize();
+  EXPECT_NEAR(plain.GetWidth(), tagged.GetWidth(), 2);
+  EXPECT_EQ(plain.GetHeight(), tagged.GetHeight());
+
+  // A broken tag is text: its letters take room.
+  FancyTextFrame broken("ab\1Cff0000\1cd", style_);
+  broken.EnsureSize();
+  EXPECT_GT(broken.GetWidth(), plain.GetWidth() + 20);
+}
+
+TEST_F(TextTest, FancyTextMeasuresOnceForOneChange) {
+  FancyTextFrame fancy("one", style_);
+  fancy.SetPosition(0, 0, 0, 0, kWidth, kHeight);
+  EXPECT_EQ(1, fancy.GetMeasureCount());
+  EXPECT_EQ(0, fancy.GetDirtyCount());
+  fancy.SetText("one");
+  for (int frame = 0; frame < 3; ++frame) {
+    fancy.SetPosition(0, 0, 0, 0, kWidth, kHeight);
+    fancy.Render();
+  }
+  EXPECT_EQ(1, fancy.GetMeasureCount());
+  fancy.SetText("two");
+  fancy.SetPosition(0, 0, 0, 0, kWidth, kHeight);
+  fancy.SetPosition(0, 0, 0, 0, kWidth, kHeight);
+  EXPECT_EQ(2, fancy.GetMeasureCount());
+  EXPECT_EQ(1, fancy.GetDirtyCount());
+  EXPECT_EQ("two", fancy.GetText());
+}
+
+}  // namespace
