@@ -22,13 +22,32 @@ local function drift(dt)
   drifter.y = math.max(0, math.min(480, drifter.y + dy * drifter.speed * dt))
 end
 
--- Shows where the mouse is, at most twice a second, until the game has text to show it in.
+-- What the screen shows besides the field: the title, a line about the pointer, the keys,
+-- and a fader that brings the scene in from black. The frames live while their script
+-- objects do, so the scene table keeps them.
+local title = Text_Make("Lumen Drift")
+title:Move(320, 40)
+local status = Text_Make("")
+status:Move(320, 450)
+local help = Text_Make("arrows or WASD drift  \1C80c0ffff\1P\1Cffffffff\1 timing bar  Esc quits")
+help:Move(320, 420)
+local fader = Fader_Make()
+fader:SetLayer(10)
+local fade_in_ms = 1500
+scene = { title = title, status = status, help = help, fader = fader }
+local timing_bar = false
+
+local function fade_in()
+  fader:SetOpacity(math.max(0, 1 - state.time / fade_in_ms))
+end
+
+-- Shows where the mouse is, at most twice a second; an unchanged line is not measured again.
 local function show_pointer()
   local x, y = GetMouseX(), GetMouseY()
   if (x ~= pointer.x or y ~= pointer.y) and state.time - pointer.shown_at >= 500 then
     pointer.x, pointer.y, pointer.shown_at = x, y, state.time
-    print(string.format("mouse at %d, %d; drifter at %d, %d", x, y, drifter.x, drifter.y))
   end
+  status:SetText(string.format("mouse at %d, %d", pointer.x, pointer.y))
 end
 
 -- Draws the drifter as a square and the mouse as a cross, in play-field units.
@@ -52,12 +71,17 @@ end
 
 local function handle_key(name, char, kind)
   if name == "escape" and kind == "press" then TriggerExit() end
+  if name == "p" and kind == "press" then
+    timing_bar = not timing_bar
+    Perfbar_Set(timing_bar)
+  end
 end
 
 function UI_Loop(dt)
   state.time = state.time + dt
   drift(dt)
   show_pointer()
+  fade_in()
 end
 
 function gcstep()

@@ -1,8 +1,11 @@
 """Texts, faders, depth order and the UI layer, seen in the real window's pixels."""
+import os
+import subprocess
+import time
 import unittest
 
-from harness import Game, PrivateDisplay
-from pixels import STEPS_LUA, capture_steps
+from harness import ROOT, Game, PrivateDisplay
+from pixels import STEPS_LUA, capture, capture_steps
 
 BLOCKS = r"\226\150\136\226\150\136\226\150\136"  # three full blocks, solid pixels in Lua escapes
 CENTRE = (512, 384)
@@ -103,6 +106,30 @@ class FramesOnScreen(unittest.TestCase):
         self.assertIn("size\ttrue\ttrue\ttrue", result.stdout)
         self.assertIn("fancy colour\tfalse\tNo matching overload", result.stdout)
         self.assertIn("no Color class\tfalse\tNo matching overload", result.stdout)
+
+
+class DemoGame(unittest.TestCase):
+    def test_demo_fades_in_its_text_and_toggles_the_timing_bar_with_p(self):
+        with open(os.path.join(ROOT, "data", "stage.lua")) as f:
+            game = Game(stage=f.read())
+        try:
+            with PrivateDisplay():
+                game.start("--noreport")
+                wid = game.window_id()
+                time.sleep(2.5)  # past the fade-in
+                subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=True)
+                before = capture(wid)
+                subprocess.run(["xdotool", "key", "p"], check=True)
+                time.sleep(0.5)
+                after = capture(wid)
+                subprocess.run(["xdotool", "key", "Escape"], check=True)
+                result = game.finish()
+        finally:
+            game.cleanup()
+        self.assertEqual(0, result.status, result.stdout)
+        self.assertEqual((255, 255, 255), before.brightest(400, 40, 624, 90), "the title")
+        self.assertFalse(before.lit(0.97 * 1024, 0, 1024, 768), "no timing bar yet")
+        self.assertEqual((255, 255, 255), after.rel(0.995, 0.862), "the timing bar's mark")
 
 
 class RenderFailure(unittest.TestCase):
