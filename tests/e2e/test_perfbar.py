@@ -2,7 +2,7 @@
 import unittest
 
 from harness import Game, PrivateDisplay
-from pixels import STEPS_LUA, capture_steps
+from pixels import STEPS_LUA, capture, wait_for_file
 
 # Busy-waits a number of milliseconds of wall time.
 BUSY = """
@@ -20,6 +20,8 @@ class PerfbarOnScreen(unittest.TestCase):
         self.game.cleanup()
 
     def test_bar_columns_and_mark(self):
+        # Where a frame's bars fall depends on how long the frame's other work took, so
+        # each step is captured several times and judged by what every capture shows.
         self.game = Game(stage=STEPS_LUA + BUSY + r"""
             local loop
             run_steps {
@@ -32,7 +34,7 @@ class PerfbarOnScreen(unittest.TestCase):
                 UI_Loop = loop
                 function render()
                   local scope = Perfbar_Init(1, 1, 0)
-                  busy(2)
+                  busy(20)
                   scope:Destroy()
                 end
               end,
@@ -40,23 +42,42 @@ class PerfbarOnScreen(unittest.TestCase):
             }
         """)
         with PrivateDisplay():
-            (long_loop, nested, hidden), result = capture_steps(self.game, 3)
+            self.game.start()
+            window = self.game.window_id()
+            shots = []
+            for step in (1, 2, 3):
+                wait_for_file(self.game, "ready%d" % step)
+                shots.append([capture(window) for _ in range(4)])
+                self.game.write("go%d" % step, "")
+            result = self.game.finish()
         self.assertEqual(0, result.status, result.stdout)
-        # UI_Loop's scope, blue at depth 0, fills x 0.981-0.99 down to about 6/7.
-        for y in (0.2, 0.5, 0.8):
-            self.assertEqual((0, 0, 128), long_loop.rel(0.985, y), y)
-        self.assertFalse(long_loop.lit(0, 0, 0.98 * 1024, 768))
-        self.assertFalse(long_loop.lit(0.991 * 1024, 0, 1024, 0.856 * 768))
-        for x in (0.982, 0.999):
-            self.assertEqual((255, 255, 255), long_loop.rel(x, MARK_Y), x)
-        # A scope opened inside render is one level deeper: x 0.971-0.98.
-        column = [nested.rel(0.975, y / 100) for y in range(100)]
-        self.assertIn((255, 255, 0), column)
-        self.assertFalse(nested.lit(0, 0, 0.969 * 1024, 768))
-        # The mark then reaches from 0.97 to the right edge.
-        for x in (0.972, 0.985, 0.999):
-            self.assertEqual((255, 255, 255), nested.rel(x, MARK_Y), x)
-        self.assertFalse(hidden.lit(0, 0, 1024, 768))
+        long_loop, nested, hidden = shots
+        blue = (0, 0, 128)
+        for picture in long_loop:
+            # UI_Loop's scope, blue at depth 0, in x 0.981-0.99: at least 16.7 ms long,
+            # 6/7 of the height, unless it runs past the bottom edge.
+            column = [picture.at(0.985 * 1024, y) for y in range(768)]
+            self.assertIn(blue, column)
+            top = column.index(blue)
+            bottom = max(y for y in range(768) if column[y] == blue)
+            self.assertTrue(bottom == 767 or bottom - top >= 6 / 7 * 768 - 3, (top, bottom))
+            middle = (top + bottom) // 2
+            self.assertNotEqual(blue, picture.rel(0.979, middle / 768))
+            self.assertNotEqual(blue, picture.rel(0.991, middle / 768))
+            self.assertFalse(picture.lit(0, 0, 0.98 * 1024, 768))
+            # The white mark at 6/7 from 0.98 to the right edge.
+            for x in (0.982, 0.999):
+                self.assertEqual((255, 255, 255), picture.rel(x, MARK_Y), x)
+        # A scope opened inside render is one level deeper, in x 0.971-0.98.
+        yellow = [p.rel(0.975, y / 100) for p in nested for y in range(100)]
+        self.assertIn((255, 255, 0), yellow)
+        for picture in nested:
+            self.assertFalse(picture.lit(0, 0, 0.969 * 1024, 768))
+            # The mark then reaches from 0.97 to the right edge.
+            for x in (0.972, 0.985, 0.999):
+                self.assertEqual((255, 255, 255), picture.rel(x, MARK_Y), x)
+        for picture in hidden:
+            self.assertFalse(picture.lit(0, 0, 1024, 768))
 
 
 class PerfbarScopeFailures(unittest.TestCase):
