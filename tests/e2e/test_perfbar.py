@@ -53,17 +53,20 @@ class PerfbarOnScreen(unittest.TestCase):
         self.assertEqual(0, result.status, result.stdout)
         long_loop, nested, hidden = shots
         blue = (0, 0, 128)
-        for picture in long_loop:
-            # UI_Loop's scope, blue at depth 0, in x 0.981-0.99: at least 16.7 ms long,
-            # 6/7 of the height, unless it runs past the bottom edge.
+        # UI_Loop's scope, blue at depth 0, in x 0.981-0.99: at least 16.7 ms long, so 6/7
+        # of the height, unless it runs past the bottom edge (or, in a frame slowed down
+        # before UI_Loop began, lies wholly below it).
+        with_bar = [p for p in long_loop if blue in [p.at(0.985 * 1024, y) for y in range(768)]]
+        self.assertTrue(with_bar)
+        for picture in with_bar:
             column = [picture.at(0.985 * 1024, y) for y in range(768)]
-            self.assertIn(blue, column)
             top = column.index(blue)
             bottom = max(y for y in range(768) if column[y] == blue)
             self.assertTrue(bottom == 767 or bottom - top >= 6 / 7 * 768 - 3, (top, bottom))
             middle = (top + bottom) // 2
             self.assertNotEqual(blue, picture.rel(0.979, middle / 768))
             self.assertNotEqual(blue, picture.rel(0.991, middle / 768))
+        for picture in long_loop:
             self.assertFalse(picture.lit(0, 0, 0.98 * 1024, 768))
             # The white mark at 6/7 from 0.98 to the right edge.
             for x in (0.982, 0.999):

@@ -16,8 +16,14 @@ class PerfbarTest : public DrawingTest {
  protected:
   void SetUp() override {
     DrawingTest::SetUp();
-    startPerformanceBar();
-    start_ = static_cast<float>(system()->GetTimeMicro());
+    // The recording's start lies between two clock readings around the call; retry
+    // until they are close, so a preempted call does not shift the bars.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      float before = static_cast<float>(system()->GetTimeMicro());
+      startPerformanceBar();
+      start_ = static_cast<float>(system()->GetTimeMicro());
+      if (start_ - before < 20) break;
+    }
   }
   // A chunk from `from` to `to` microseconds after the recording started.
   void addChunk(float from, float to, float r, float g, float b, int depth) {
