@@ -60,6 +60,15 @@ void HeldArray::Hold(void* data, std::size_t bytes) {
   if (data_) regions[static_cast<char const*>(data_)] = bytes;
 }
 
+void HeldArray::HoldIfTaken(void* data, std::size_t bytes, GLenum pointer) {
+  void* taken = nullptr;
+  glGetPointerv(pointer, &taken);
+  if (taken == data)
+    Hold(data, bytes);
+  else
+    std::free(data);
+}
+
 std::size_t held_bytes_from(void const* p) {
   auto const& regions = held_regions();
   char const* c = static_cast<char const*>(p);

@@ -225,6 +225,11 @@ class HeldArray {
  public:
   // Holds `data` (from malloc, `bytes` long) from now on; releases the array held before.
   void Hold(void* data, std::size_t bytes);
+  // After `data` (from malloc, `bytes` long) was handed to the client array whose pointer
+  // OpenGL answers for `pointer`: holds it as Hold does when OpenGL took it. OpenGL
+  // refuses a new pointer between glBegin and glEnd and keeps reading the old array, so
+  // then `data` is released and the array held before stays.
+  void HoldIfTaken(void* data, std::size_t bytes, GLenum pointer);
   void const* data() const { return data_; }
 
  private:

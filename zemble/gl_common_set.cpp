@@ -53,7 +53,7 @@ int draw_elements(lua_State* L, char const* name) {
 HeldArray vertex_array, tex_coord_array, normal_array, color_array;
 
 // VertexPointer, TexCoordPointer, ColorPointer: a flat table with a size, or rows.
-template <void (*Pointer)(GLint, GLenum, GLsizei, void const*), HeldArray* held>
+template <void (*Pointer)(GLint, GLenum, GLsizei, void const*), HeldArray* held, GLenum pointer>
 int sized_pointer(lua_State* L, char const* name) {
   if (!is_table(L, 1)) argument_error(L, name);
   GLdouble* data = nullptr;
@@ -70,7 +70,7 @@ int sized_pointer(lua_State* L, char const* name) {
     count = rows * columns;
   }
   Pointer(size, GL_DOUBLE, 0, data);
-  held->Hold(data, sizeof(GLdouble) * count);
+  held->HoldIfTaken(data, sizeof(GLdouble) * count, pointer);
   return 0;
 }
 
@@ -81,7 +81,7 @@ int normal_pointer(lua_State* L, char const* name) {
   int rows = get_array2d(L, 1, &data, &columns);
   int count = rows >= 0 ? rows * columns : get_arrayd(L, 1, &data);
   glNormalPointer(GL_DOUBLE, 0, data);
-  normal_array.Hold(data, sizeof(GLdouble) * count);
+  normal_array.HoldIfTaken(data, sizeof(GLdouble) * count, GL_NORMAL_ARRAY_POINTER);
   return 0;
 }
 
@@ -469,7 +469,7 @@ const luaL_Reg opengl_common[] = {
     GL_FUNCTION(ClearColor, call<glClearColor, Float, Float, Float, Float>),
     GL_FUNCTION(ClearDepth, call<glClearDepth, DoubleViaFloat>),
     GL_FUNCTION(ClearStencil, call<glClearStencil, Int>),
-    GL_FUNCTION(ColorPointer, sized_pointer<glColorPointer, &color_array>),
+    GL_FUNCTION(ColorPointer, sized_pointer<glColorPointer, &color_array, GL_COLOR_ARRAY_POINTER>),
     GL_FUNCTION(CullFace, call<glCullFace, Enum>),
     GL_FUNCTION(DepthFunc, call<glDepthFunc, Enum>),
     GL_FUNCTION(DepthMask, call<glDepthMask, Bool>),
@@ -521,10 +521,10 @@ const luaL_Reg opengl_common[] = {
     GL_FUNCTION(StencilFunc, stencil_func),
     GL_FUNCTION(StencilMask, call<glStencilMask, Mask>),
     GL_FUNCTION(StencilOp, call<glStencilOp, Enum, Enum, Enum>),
-    GL_FUNCTION(TexCoordPointer, sized_pointer<glTexCoordPointer, &tex_coord_array>),
+    GL_FUNCTION(TexCoordPointer, sized_pointer<glTexCoordPointer, &tex_coord_array, GL_TEXTURE_COORD_ARRAY_POINTER>),
     GL_FUNCTION(TexEnv, set_by_kind<TexEnvSetter>),
     GL_FUNCTION(Translate, call<glTranslated, Double, Double, Double>),
-    GL_FUNCTION(VertexPointer, sized_pointer<glVertexPointer, &vertex_array>),
+    GL_FUNCTION(VertexPointer, sized_pointer<glVertexPointer, &vertex_array, GL_VERTEX_ARRAY_POINTER>),
     GL_FUNCTION(Viewport, call<glViewport, Int, Int, Int, Int>),
     GL_FUNCTION(ClipPlane, clip_plane),
     GL_FUNCTION(DeleteTextures, delete_textures),

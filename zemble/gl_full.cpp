@@ -197,7 +197,7 @@ int index_pointer(lua_State* L, char const* name) {
   GLdouble* data = nullptr;
   int n = get_arrayd(L, 1, &data);
   glIndexPointer(GL_DOUBLE, 0, data);
-  index_array.Hold(data, sizeof(GLdouble) * n);
+  index_array.HoldIfTaken(data, sizeof(GLdouble) * n, GL_INDEX_ARRAY_POINTER);
   return 0;
 }
 
@@ -206,7 +206,7 @@ int edge_flag_pointer(lua_State* L, char const* name) {
   GLboolean* data = nullptr;
   int n = get_arrayb(L, 1, &data);
   glEdgeFlagPointer(0, data);
-  edge_flag_array.Hold(data, sizeof(GLboolean) * n);
+  edge_flag_array.HoldIfTaken(data, sizeof(GLboolean) * n, GL_EDGE_FLAG_ARRAY_POINTER);
   return 0;
 }
 

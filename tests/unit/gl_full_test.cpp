@@ -243,6 +243,12 @@ TEST_F(GlFull, ArrayElementReadsOnlyWhatTheClientArraysHold) {
   EXPECT_EQ("false " + A("ArrayElement").substr(7),
             eval("gl.Begin('POINTS') local ok, e = pcall(gl.ArrayElement, 2) gl.End() return ok, e"));
   EXPECT_EQ(A("ArrayElement"), eval("gl.ArrayElement(-1)"));
+  // OpenGL refuses new pointers inside a primitive and keeps reading the arrays it has,
+  // which therefore stay held.
+  EXPECT_EQ((F{GL_POINT_TOKEN, 48, 36, 0.5f}),
+            feedback("gl.Begin('POINTS') gl.VertexPointer({{1, 1}}) gl.IndexPointer({9}) gl.EdgeFlagPointer({}) "
+                     "gl.ArrayElement(1) gl.End()"));
+  EXPECT_EQ("{0,0,0.5,0.5}", eval("return gl.GetPointer('VERTEX_ARRAY_POINTER', 9)"));
   // An index array too short for the vertex named is refused as well.
   EXPECT_EQ(A("ArrayElement"), eval("gl.IndexPointer({1}) gl.EnableClientState('INDEX_ARRAY') gl.ArrayElement(1)"));
   EXPECT_EQ("", eval("gl.DisableClientState('INDEX_ARRAY') gl.DisableClientState('VERTEX_ARRAY')"));
