@@ -122,20 +122,14 @@ void SolidBoxFrame::Render() const {
   } else {
     glRectf(x1, y1, x2, y2);
   }
-  if (GetChild() && GetChild()->IsVisible()) {
-    PrepareFrameStateAgain();
-    GetChild()->Render();
-  }
+  if (GetChild() && GetChild()->IsVisible()) GetChild()->Render();
 }
 
 MultiParentFrame::~MultiParentFrame() { ClearParts(); }
 
 void MultiParentFrame::Render() const {
-  for (VornFrame* part : parts_) {
-    if (!part->IsVisible()) continue;
-    PrepareFrameStateAgain();
-    part->Render();
-  }
+  for (VornFrame* part : parts_)
+    if (part->IsVisible()) part->Render();
 }
 
 void MultiParentFrame::AddPart(VornFrame* part) { parts_.push_back(part); }

@@ -7,8 +7,10 @@
 // ONE_MINUS_SRC_ALPHA), 2D texturing, depth test, alpha test, stencil test, fog,
 // lighting, culling and scissoring off, filled polygons, texture unit 0 active with no
 // texture bound and the MODULATE texture environment, no shader program, and the colour
-// opaque white. The tableau sets this before each child and a multi-part frame before
-// each part, so whatever a Render changes never reaches the next frame's Render.
+// opaque white. The tableau sets this before each of its children, so whatever one
+// child's Render changes never reaches the next. The parts of a multi-part frame and the
+// child of a box draw in the state their parent was given; text frames restore all they
+// change, so a script that draws one itself keeps its own transform and state.
 #pragma once
 
 #include <cstdint>

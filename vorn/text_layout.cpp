@@ -91,10 +91,13 @@ void TextLayout::Build(Font const* font, std::string const& text, float pixel_si
 
 void TextLayout::Draw(int x, int y, Color const& color) const {
   if (runs_.empty()) return;
+  // Everything changed here is restored, so the caller's state (a script's own drawing
+  // state included) survives the text.
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT);
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glTranslatef(static_cast<float>(x), static_cast<float>(y), 0);
-  // The scripts' own client arrays stay as they set them.
-  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
   glDisableClientState(GL_COLOR_ARRAY);
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_INDEX_ARRAY);
@@ -105,13 +108,15 @@ void TextLayout::Draw(int x, int y, Color const& color) const {
   glVertexPointer(2, GL_FLOAT, stride, vertices_.data());
   glTexCoordPointer(2, GL_FLOAT, stride, vertices_.data() + 2);
   glEnable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   glColor4f(color.r, color.g, color.b, color.a);
   for (PageRun const& run : runs_) {
     glBindTexture(GL_TEXTURE_2D, run.texture);
     glDrawArrays(GL_QUADS, run.first, run.count);
   }
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glDisable(GL_TEXTURE_2D);
-  glPopClientAttrib();
   glPopMatrix();
+  glPopClientAttrib();
+  glPopAttrib();
 }

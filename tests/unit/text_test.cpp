@@ -50,6 +50,32 @@ TEST_F(TextTest, ColourAndItsAlphaTintTheGlyphs) {
   EXPECT_EQ(0, block.g);
 }
 
+TEST_F(TextTest, DrawsInTheCallersTransformAndRestoresWhatItChanges) {
+  TextFrame text("\xe2\x96\x88", style_);
+  text.SetPosition(10, 10, 0, 0, kWidth, kHeight);
+  Clear();
+  glTranslatef(100, 0, 0);
+  glMatrixMode(GL_PROJECTION);
+  glDisable(GL_BLEND);
+  glColor4f(0.25f, 0.5f, 0.75f, 1);
+  text.Render();
+  Picture picture = Read();
+  EXPECT_EQ(255, picture.Brightest(110, 10, 110 + text.GetWidth(), 10 + text.GetHeight()).r);
+  EXPECT_TRUE(picture.IsBlack(0, 0, 100, kHeight));
+  GLint mode = 0, texture = -1;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+  GLfloat colour[4];
+  glGetFloatv(GL_CURRENT_COLOR, colour);
+  EXPECT_EQ(GL_PROJECTION, mode);
+  EXPECT_EQ(0, texture);
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  EXPECT_FLOAT_EQ(0.5f, colour[1]);
+  GLboolean vertex_array = glIsEnabled(GL_VERTEX_ARRAY);
+  EXPECT_FALSE(vertex_array);
+}
+
 TEST_F(TextTest, MeasuresOnlyWhenTextOrSizeChanges) {
   TextFrame text("steady", style_);
   text.SetPosition(0, 0, 0, 0, kWidth, kHeight);
