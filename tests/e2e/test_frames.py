@@ -95,6 +95,7 @@ class FramesOnScreen(unittest.TestCase):
                 ff:SetPosition(100, 300, 0, 0, 1024, 768)
                 print("size", tf:GetWidth() > 20, tf:GetHeight() > 20, tf:GetText() == "%s")
                 print("fancy colour", pcall(Text_SetColor, ff, 1, 1, 1, 1))
+                print("text colour", pcall(Text_SetColor, Text_Make("x"), 1, 1, 1, 1))
                 print("no Color class", pcall(function() tf:SetColor(1) end))
                 Text_SetColor(nil, 1, 1, 1, 1)
                 function render() tf:Render() ff:Render() end
@@ -105,6 +106,7 @@ class FramesOnScreen(unittest.TestCase):
         self.assertEqual((0, 0, 255), picture.at(105, 310))
         self.assertIn("size\ttrue\ttrue\ttrue", result.stdout)
         self.assertIn("fancy colour\tfalse\tNo matching overload", result.stdout)
+        self.assertIn("text colour\tfalse\tNo matching overload", result.stdout)
         self.assertIn("no Color class\tfalse\tNo matching overload", result.stdout)
 
 
