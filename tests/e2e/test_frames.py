@@ -134,6 +134,54 @@ class DemoGame(unittest.TestCase):
         self.assertEqual((255, 255, 255), after.rel(0.995, 0.862), "the timing bar's mark")
 
 
+# Restarts itself once the test has pressed "g": holds F12 from the first state and lets
+# go in the next one. Every state makes two texts and, after a restart, lists the types
+# of the frame and timing-bar globals.
+RESTART = """
+generation = generation or 0
+local passes = 0
+kept_texts = { Text_Make("first"), Text_Make("second") }
+function UI_Loop()
+  passes = passes + 1
+  if armed then armed = false os.execute("xdotool keydown F12 && sleep 0.3") end
+  if generation > 0 and passes == 1 then os.execute("xdotool keyup F12 && sleep 0.3") end
+  if generation > 0 and passes == 5 then
+    print("globals", type(Text_Make), type(Fader_Make), type(Perfbar_Init), type(TextFrame_Make),
+          type(FancyTextFrame_Make), type(Text_SetColor), type(Perfbar_Set))
+    TriggerExit()
+  end
+end
+function UI_Key(name, char, kind) if name == "g" and kind == "press" then armed = true end end
+function gcstep() end function render() end
+function fuckshit() print("asked generation " .. generation) return tostring(generation) end
+function de_fuckshit(kept) generation = tonumber(kept) + 1 print("restarted as " .. generation) end
+"""
+
+
+class Restart(unittest.TestCase):
+    def test_a_restart_obliterates_the_old_texts_and_registers_everything_again(self):
+        game = Game(stage=RESTART)
+        try:
+            with PrivateDisplay():
+                game.start("--noreport")
+                wid = game.window_id()
+                time.sleep(0.3)
+                subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=True)
+                subprocess.run(["xdotool", "key", "g"], check=True)
+                result = game.finish()
+        finally:
+            game.cleanup()
+        self.assertEqual(0, result.status, result.stdout)
+        first = result.stdout.index("asked generation 0\n")
+        restarted = result.stdout.index("restarted as 1\n")
+        closing = result.stdout[first:restarted]
+        self.assertEqual(2, closing.count("Obliterating text\n"), closing)
+        self.assertLess(closing.index("lua closing"), closing.index("Obliterating text"))
+        self.assertLess(closing.rindex("Obliterating text"), closing.index("lua closed"))
+        globals_line = [l for l in result.lines if l.startswith("globals")][-1]
+        self.assertNotIn("nil", globals_line)
+
+
 class RenderFailure(unittest.TestCase):
     def test_failing_render_logs_asks_for_state_and_exits_255(self):
         game = Game(stage="""
