@@ -1,7 +1,6 @@
 #!/bin/bash
-# Runs the text workload (workload.lua) in Lumen Drift and in LÖVE under one virtual
-# display, three times each, and prints the median run of each side by side:
-# milliseconds per frame and the process's peak memory.
+# Runs the text workload (workload.lua) under a virtual display three times and prints
+# the median run: milliseconds per frame and the process's peak memory.
 #   cmake --build build && bench/text/run.sh
 # TEXT_COUNT=0 bench/text/run.sh gives the cost of an empty frame for comparison.
 set -euo pipefail
@@ -12,15 +11,11 @@ binary=${LUMEN_BINARY:-$root/build/lumen_drift}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-mkdir -p "$work/lumen/data" "$work/lumen/zemble" "$work/love"
+mkdir -p "$work/lumen/data" "$work/lumen/zemble"
 cp "$here/lumen_stage.lua" "$work/lumen/data/stage.lua"
 cp "$root/zemble/wrap.lua" "$work/lumen/zemble/wrap.lua"
-cp "$here/love_main.lua" "$work/love/main.lua"
-cp "$here/love_conf.lua" "$work/love/conf.lua"
-for dir in "$work/lumen" "$work/love"; do
-  cp "$here/workload.lua" "$dir/"
-  cp "$root/Corvine.ttf" "$dir/"
-done
+cp "$here/workload.lua" "$work/lumen/"
+cp "$root/Corvine.ttf" "$work/lumen/"
 
 # The median of three runs of a command that prints one RESULT line.
 median_of_three() {
@@ -30,8 +25,3 @@ median_of_three() {
 printf '%-12s %14s %14s\n' engine "ms per frame" "peak memory"
 show() { awk '{ printf "%-12s %14s %11s kB\n", $2, $3, $5 }'; }
 (cd "$work/lumen" && median_of_three "$binary" --noreport) | show
-if command -v love >/dev/null; then
-  (cd "$work/love" && median_of_three love .) 2>/dev/null | show
-else
-  echo "love         (not installed: apt-get install love)"
-fi
