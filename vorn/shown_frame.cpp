@@ -71,6 +71,25 @@ void forgetShownFrame() {
 
 }  // namespace vorn_detail
 
+namespace {
+
+// The front buffer as RGBA bytes under the default pack state, whatever the scripts set
+// with gl.PixelStore.
+void readFrontBuffer(int width, int height, unsigned char* rgba) {
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  resetPackState();
+  glReadBuffer(GL_FRONT);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, rgba);
+  glPopClientAttrib();
+}
+
+}  // namespace
+
+void ReadWindowFrame(int width, int height, unsigned char* rgba) {
+  if (width <= 0 || height <= 0) return;
+  if (!ReadShownFrame(width, height, rgba)) readFrontBuffer(width, height, rgba);
+}
+
 bool ReadShownFrame(int width, int height, unsigned char* rgba) {
   if (!pack_buffer || width != kept_width || height != kept_height) return false;
   glBindBuffer(GL_PIXEL_PACK_BUFFER, pack_buffer);

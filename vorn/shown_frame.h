@@ -8,3 +8,7 @@
 // green, blue and alpha bytes, the bottom row first (as glReadPixels orders them).
 // False, touching nothing, when no frame of that size has been kept.
 bool ReadShownFrame(int width, int height, unsigned char* rgba);
+
+// The frame the window shows: the kept copy, or the front buffer when no frame of that
+// size has been kept yet. Same layout as ReadShownFrame; does nothing for an empty size.
+void ReadWindowFrame(int width, int height, unsigned char* rgba);

@@ -39,20 +39,6 @@ bool writePng(FILE* file, png_uint_32 width, png_uint_32 height, png_bytepp rows
   return true;
 }
 
-// Reads the front buffer as RGBA bytes, bottom row first, under the default pack state
-// whatever the scripts set with gl.PixelStore.
-void readFrontBuffer(int width, int height, unsigned char* pixels) {
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-  glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
-  glPixelStorei(GL_PACK_LSB_FIRST, GL_FALSE);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
-  glPopClientAttrib();
-}
-
 }  // namespace
 
 bool screenshot_to(std::string const& path) {
@@ -72,7 +58,7 @@ bool screenshot_to(std::string const& path) {
   for (size_t i = 0; i < row_count; ++i) rows[i] = pixels.data() + (row_count - 1 - i) * row_bytes;
   // The window keeps each frame it shows, since the front buffer reads back black on
   // some drivers; the front buffer is read only when no such frame is there.
-  if (!pixels.empty() && !ReadShownFrame(width, height, pixels.data())) readFrontBuffer(width, height, pixels.data());
+  if (!pixels.empty()) ReadWindowFrame(width, height, pixels.data());
 
   bool written = writePng(file, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), rows.data());
   // Buffered output may fail only when the file is closed; that is a failed write too.

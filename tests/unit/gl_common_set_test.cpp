@@ -12,17 +12,7 @@
 
 namespace {
 
-struct Case {
-  std::string chunk;
-  std::string expected;
-};
-
-class GlCommon : public GlTest {
- protected:
-  void expect_all(std::vector<Case> const& cases) {
-    for (auto const& c : cases) EXPECT_EQ(c.expected, eval(c.chunk)) << c.chunk;
-  }
-};
+class GlCommon : public GlTest {};
 
 std::string A(char const* f) { return argument_text(f); }
 std::string S(char const* f) { return string_text(f); }

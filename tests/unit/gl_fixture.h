@@ -6,12 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "zemble/gl_common.h"
 
 extern "C" {
 #include <lualib.h>
 }
+
+// One Lua chunk and the text `GlTest::eval` must give for it.
+struct Case {
+  std::string chunk;
+  std::string expected;
+};
 
 class GlTest : public ::testing::Test {
  protected:
@@ -27,6 +34,11 @@ class GlTest : public ::testing::Test {
   // Runs `chunk` and returns its results joined by " " (tables as "{1,2,3}"), or
   // "error: " and the error text without its position.
   std::string eval(std::string const& chunk);
+
+  // Evaluates every case and expects its text.
+  void expect_all(std::vector<Case> const& cases) {
+    for (auto const& c : cases) EXPECT_EQ(c.expected, eval(c.chunk)) << c.chunk;
+  }
 
   lua_State* L = nullptr;
 };

@@ -11,20 +11,11 @@
 
 namespace {
 
-struct Case {
-  std::string chunk;
-  std::string expected;
-};
-
 std::string A(char const* f) { return argument_text(f); }
 std::string S(char const* f) { return string_text(f); }
 
 class GlFull : public GlTest {
  protected:
-  void expect_all(std::vector<Case> const& cases) {
-    for (auto const& c : cases) EXPECT_EQ(c.expected, eval(c.chunk)) << c.chunk;
-  }
-
   // Identity matrices, the whole window, the full depth range, no culling: what other
   // tests in the same process left behind does not move the vertices.
   void plain_transform() {

@@ -10,20 +10,11 @@
 
 namespace {
 
-struct Case {
-  std::string chunk;
-  std::string expected;
-};
-
 std::string A(char const* f) { return argument_text(f); }
 std::string S(char const* f) { return string_text(f); }
 
 class GlReadback : public GlTest {
  protected:
-  void expect_all(std::vector<Case> const& cases) {
-    for (auto const& c : cases) EXPECT_EQ(c.expected, eval(c.chunk)) << c.chunk;
-  }
-
   template <class T>
   T const* pointer(GLenum pname) {
     void* p = nullptr;
