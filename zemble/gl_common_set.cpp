@@ -5,6 +5,7 @@
 
 #include "vorn/log.h"
 #include "zemble/gl_binding.h"
+#include "zemble/gl_pixels.h"
 
 using namespace gl_binding;
 
@@ -403,20 +404,6 @@ int delete_textures(lua_State* L, char const* name) {
 
 // gl.ReadPixels ------------------------------------------------------------------------
 
-int components_of(GLenum format) {
-  switch (format) {
-    case GL_COLOR_INDEX: case GL_STENCIL_INDEX: case GL_DEPTH_COMPONENT: case GL_RED:
-    case GL_GREEN: case GL_BLUE: case GL_ALPHA: case GL_LUMINANCE:
-      return 1;
-    case GL_LUMINANCE_ALPHA: case GL_RG:
-      return 2;
-    case GL_RGB: case GL_BGR:
-      return 3;
-    default:
-      return 4;  // RGBA, BGRA, and the most any format has for the rest
-  }
-}
-
 // How many floats glReadPixels writes for the rectangle under the current pack state.
 size_t floats_read(GLint width, GLint height, GLenum format) {
   if (width <= 0 || height <= 0) return 0;
@@ -425,7 +412,7 @@ size_t floats_read(GLint width, GLint height, GLenum format) {
   glGetIntegerv(GL_PACK_ROW_LENGTH, &row_length);
   glGetIntegerv(GL_PACK_SKIP_ROWS, &skip_rows);
   glGetIntegerv(GL_PACK_SKIP_PIXELS, &skip_pixels);
-  size_t components = components_of(format);
+  size_t components = format_components(format);
   size_t pixels_per_row = row_length > 0 ? row_length : width;
   size_t row = components * pixels_per_row;  // in floats
   if (alignment > static_cast<GLint>(sizeof(GLfloat))) {

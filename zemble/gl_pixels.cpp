@@ -79,7 +79,7 @@ std::size_t format_components(GLenum format) {
     case GL_COLOR_INDEX: case GL_STENCIL_INDEX: case GL_DEPTH_COMPONENT: case GL_RED:
     case GL_GREEN: case GL_BLUE: case GL_ALPHA: case GL_LUMINANCE:
       return 1;
-    case GL_LUMINANCE_ALPHA:
+    case GL_LUMINANCE_ALPHA: case GL_RG:
       return 2;
     case GL_RGB: case GL_BGR:
       return 3;

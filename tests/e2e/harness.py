@@ -121,6 +121,10 @@ class Game:
             time.sleep(0.1)
         raise AssertionError("the game's window did not appear")
 
+    def press(self, key, check=True):
+        """Focuses the game's window and sends it a real key press and release."""
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.window_id(), "key", key], check=check)
+
     def finish(self, timeout=30):
         out, _ = self.process.communicate(timeout=timeout)
         return Result(self.process.returncode, out.decode("utf-8", "replace"), self.workdir)

@@ -1,6 +1,5 @@
 """GlShader, GlProgram and GlListID: their names live until the frame loop's deletion
 step after the handles are collected, also when a reload closes the Lua state."""
-import subprocess
 import time
 import unittest
 
@@ -111,9 +110,9 @@ class Handles(unittest.TestCase):
                 end
             """)
             self.game.start()
-            wid = self.game.window_id()
+            self.game.window_id()
             time.sleep(0.5)
-            subprocess.run(["xdotool", "windowfocus", "--sync", wid, "key", "F12"], check=True)
+            self.game.press("F12")
             result = self.game.finish(timeout=30)
         self.assertEqual(0, result.status, result.stdout)
         # The new state made handles of its own (its start script ran again), so only

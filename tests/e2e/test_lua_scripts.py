@@ -1,5 +1,4 @@
 """The engine's random generator and print, and the tracebacks generic_wrap adds, end to end."""
-import subprocess
 import time
 import unittest
 
@@ -58,9 +57,9 @@ class RandomAcrossRunsAndRestarts(unittest.TestCase):
             """)
             try:
                 game.start()
-                wid = game.window_id()
+                game.window_id()
                 time.sleep(0.5)
-                subprocess.run(["xdotool", "windowfocus", "--sync", wid, "key", "F12"], check=True)
+                game.press("F12")
                 result = game.finish(timeout=30)
             finally:
                 game.cleanup()

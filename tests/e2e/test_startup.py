@@ -191,12 +191,12 @@ class WindowAndReload(unittest.TestCase):
             game = Game(stage=GENERATIONS)
             try:
                 game.start()
-                wid = game.window_id()
+                game.window_id()
                 for _ in range(4):
                     time.sleep(0.4)
                     if game.process.poll() is not None:
                         break
-                    subprocess.run(["xdotool", "windowfocus", "--sync", wid, "key", "F12"])
+                    game.press("F12", check=False)
                 result = game.finish(timeout=30)
                 self.assertEqual(0, result.status, result.stdout)
                 # Each generation reports what it was handed; a tap may span two passes
@@ -226,9 +226,9 @@ class ReloadKey(unittest.TestCase):
             """)
             try:
                 game.start("--noreport")
-                wid = game.window_id()
+                game.window_id()
                 time.sleep(0.5)
-                subprocess.run(["xdotool", "windowfocus", "--sync", wid, "key", "F12"])
+                game.press("F12", check=False)
                 result = game.finish(timeout=30)
                 self.assertEqual(255, result.status, result.stdout)
                 self.assertRegex(result.stdout, r"Error at zemble/core_lua\.cpp:\d+ - 0\n[^\n]*cannot take kept")
@@ -251,9 +251,9 @@ class ReloadKey(unittest.TestCase):
             """)
             try:
                 game.start()
-                wid = game.window_id()
+                game.window_id()
                 time.sleep(0.5)
-                subprocess.run(["xdotool", "windowfocus", "--sync", wid, "key", "F12"], check=True)
+                game.press("F12")
                 result = game.finish(timeout=30)
                 self.assertEqual(0, result.status, result.stdout)
                 self.assertIn("restarted with generation0", result.stdout)
