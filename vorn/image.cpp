@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "vorn/image_decoders.h"
 #include "vorn/input_stream.h"
@@ -31,22 +32,33 @@ Image* Image::Allocate(int width, int height, int bytes_per_pixel) {
   size_t bytes = image->GetRowBytes() * static_cast<size_t>(image->internal_height_);
   image->pixels_.reset(new (std::nothrow) unsigned char[bytes]);
   if (!image->pixels_) return nullptr;
-  std::memset(image->pixels_.get(), 0, bytes);
+  image->clearPadding();
   return image.release();
 }
 
+void Image::clearPadding() {
+  size_t row_bytes = GetRowBytes();
+  size_t used_bytes = static_cast<size_t>(width_) * bytes_per_pixel_;
+  unsigned char* pixels = pixels_.get();
+  if (used_bytes < row_bytes)
+    for (int y = 0; y < height_; ++y) std::memset(pixels + y * row_bytes + used_bytes, 0, row_bytes - used_bytes);
+  std::memset(pixels + height_ * row_bytes, 0, (internal_height_ - height_) * row_bytes);
+}
+
 Image* Image::Load(InputStream const& stream) {
+  unsigned char signature[8];
+  size_t size = stream.Read(signature, sizeof signature);
   if (!stream.IsOk()) return nullptr;
-  unsigned char const* data = stream.GetData().data();
-  size_t size = stream.GetData().size();
   std::string error;
   Image* image = nullptr;
-  if (vorn_detail::looksLikePng(data, size))
-    image = vorn_detail::decodePng(data, size, &error);
-  else if (vorn_detail::looksLikeJpeg(data, size))
-    image = vorn_detail::decodeJpeg(data, size, &error);
-  else
+  if (vorn_detail::looksLikePng(signature, size)) {
+    image = vorn_detail::decodePng(stream, &error);
+  } else if (vorn_detail::looksLikeJpeg(signature, size)) {
+    std::vector<unsigned char> const& data = stream.GetData();
+    image = vorn_detail::decodeJpeg(data.data(), data.size(), &error);
+  } else {
     error = "neither a PNG nor a JPEG file";
+  }
   if (!image) LOGF("Cannot load image %s: %s\n", stream.GetPath().c_str(), error.c_str());
   return image;
 }

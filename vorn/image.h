@@ -24,8 +24,9 @@ class Image {
   int GetBitsPerPixel() const { return bytes_per_pixel_ * 8; }
   int GetBytesPerPixel() const { return bytes_per_pixel_; }
 
-  // An image of the given size with a zeroed buffer, or null when the size is empty,
-  // larger than the framework handles or the memory is not there. The decoders fill it.
+  // An image of the given size whose buffer is zero beyond the image's own width and
+  // height, or null when the size is empty, larger than the framework handles or the
+  // memory is not there. The decoders fill every pixel of the image itself.
   static Image* Allocate(int width, int height, int bytes_per_pixel);
   unsigned char* GetMutableData() { return pixels_.get(); }
   size_t GetRowBytes() const { return static_cast<size_t>(internal_width_) * bytes_per_pixel_; }
@@ -36,6 +37,7 @@ class Image {
 
  private:
   Image() = default;
+  void clearPadding();
   std::unique_ptr<unsigned char[]> pixels_;
   int width_ = 0, height_ = 0;
   int internal_width_ = 0, internal_height_ = 0;

@@ -4,6 +4,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -41,6 +42,97 @@ Bytes encodePng(int width, int height, png_uint_32 format, Bytes const& pixels, 
   Bytes out(size);
   EXPECT_TRUE(png_image_write_to_memory(&png, out.data(), &size, 0, pixels.data(), 0, colormap));
   out.resize(size);
+  return out;
+}
+
+// A PNG file written here chunk by chunk over zlib, so that a fixture holds exactly the
+// header, the chunks and the sample values a case needs. Samples are given at the file's
+// own bit depth, pixel by pixel and channel by channel (palette indices for palettes).
+struct PngFile {
+  int width = 0, height = 0, depth = 8, colour_type = 0;
+  bool interlaced = false;
+  std::vector<unsigned> samples;
+  unsigned gamma = 0;  // a gAMA chunk with this value (100000 is 1.0) when not zero
+  Bytes palette;       // PLTE: red, green, blue of each entry
+  Bytes alpha;         // tRNS: the alpha of the first palette entries
+};
+
+int fileChannels(int colour_type) {
+  static int const channels[] = {1, 0, 3, 1, 2, 0, 4};
+  return channels[colour_type];
+}
+
+void appendBig(Bytes* out, unsigned value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out->push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+void appendChunk(Bytes* out, char const* type, Bytes const& data) {
+  appendBig(out, static_cast<unsigned>(data.size()), 4);
+  Bytes typed(type, type + 4);
+  typed.insert(typed.end(), data.begin(), data.end());
+  out->insert(out->end(), typed.begin(), typed.end());
+  appendBig(out, static_cast<unsigned>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))), 4);
+}
+
+// One scanline with filter type 0: the pixels x0, x0 + dx, ... of row y, packed
+// most significant bits first at depths under eight.
+void appendScanline(Bytes* out, PngFile const& file, int y, int x0, int dx) {
+  out->push_back(0);
+  int channels = fileChannels(file.colour_type);
+  int bits = 0;
+  unsigned pending = 0;
+  for (int x = x0; x < file.width; x += dx)
+    for (int c = 0; c < channels; ++c) {
+      unsigned sample = file.samples[(static_cast<size_t>(y) * file.width + x) * channels + c];
+      if (file.depth >= 8) {
+        appendBig(out, sample, file.depth / 8);
+        continue;
+      }
+      pending = pending << file.depth | sample;
+      bits += file.depth;
+      if (bits == 8) out->push_back(static_cast<unsigned char>(pending)), bits = 0, pending = 0;
+    }
+  if (bits) out->push_back(static_cast<unsigned char>(pending << (8 - bits)));
+}
+
+// The scanlines of the image, or of its seven Adam7 passes when interlaced.
+Bytes scanlines(PngFile const& file) {
+  struct Pass {
+    int x0, y0, dx, dy;
+  };
+  static Pass const whole[] = {{0, 0, 1, 1}};
+  static Pass const adam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                               {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  Bytes out;
+  for (Pass const& pass : file.interlaced ? std::vector<Pass>(adam7, adam7 + 7) : std::vector<Pass>(whole, whole + 1)) {
+    if (pass.x0 >= file.width) continue;  // a pass with no pixels has no scanlines
+    for (int y = pass.y0; y < file.height; y += pass.dy) appendScanline(&out, file, y, pass.x0, pass.dx);
+  }
+  return out;
+}
+
+Bytes writePng(PngFile const& file) {
+  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes header;
+  appendBig(&header, file.width, 4);
+  appendBig(&header, file.height, 4);
+  header.insert(header.end(), {static_cast<unsigned char>(file.depth), static_cast<unsigned char>(file.colour_type),
+                               0, 0, static_cast<unsigned char>(file.interlaced)});
+  appendChunk(&out, "IHDR", header);
+  if (file.gamma) {
+    Bytes gamma;
+    appendBig(&gamma, file.gamma, 4);
+    appendChunk(&out, "gAMA", gamma);
+  }
+  if (!file.palette.empty()) appendChunk(&out, "PLTE", file.palette);
+  if (!file.alpha.empty()) appendChunk(&out, "tRNS", file.alpha);
+  Bytes raw = scanlines(file);
+  uLongf size = compressBound(raw.size());
+  Bytes packed(size);
+  EXPECT_EQ(Z_OK, compress(packed.data(), &size, raw.data(), raw.size()));
+  packed.resize(size);
+  appendChunk(&out, "IDAT", packed);
+  appendChunk(&out, "IEND", {});
   return out;
 }
 
@@ -94,6 +186,14 @@ void expectPixels(Image const& image, Bytes const& expected, int tolerance) {
       }
 }
 
+void expectSizes(Image const& image, int width, int height, int internal_width, int internal_height, int channels) {
+  EXPECT_EQ(width, image.GetWidth());
+  EXPECT_EQ(height, image.GetHeight());
+  EXPECT_EQ(internal_width, image.GetInternalWidth());
+  EXPECT_EQ(internal_height, image.GetInternalHeight());
+  EXPECT_EQ(channels * 8, image.GetBitsPerPixel());
+}
+
 TEST(ImageLoad, PngKeepsItsChannelsInAPowerOfTwoBuffer) {
   struct Case {
     png_uint_32 format;
@@ -104,11 +204,7 @@ TEST(ImageLoad, PngKeepsItsChannelsInAPowerOfTwoBuffer) {
     Bytes pixels = pattern(5, 3, c.channels);
     std::unique_ptr<Image> image = load(encodePng(5, 3, c.format, pixels));
     ASSERT_TRUE(image);
-    EXPECT_EQ(5, image->GetWidth());
-    EXPECT_EQ(3, image->GetHeight());
-    EXPECT_EQ(8, image->GetInternalWidth());
-    EXPECT_EQ(4, image->GetInternalHeight());
-    EXPECT_EQ(c.channels * 8, image->GetBitsPerPixel());
+    expectSizes(*image, 5, 3, 8, 4, c.channels);
     expectPixels(*image, pixels, 0);
   }
 }
@@ -122,6 +218,75 @@ TEST(ImageLoad, PalettePngBecomesRgb) {
   expectPixels(*image, {10, 20, 30, 200, 100, 50, 200, 100, 50, 10, 20, 30}, 0);
 }
 
+// Samples that differ from pixel to pixel and reach both ends of the depth's range;
+// eight-bit samples are the ramp 0, 1, 2, ...
+std::vector<unsigned> samplesOf(int count, int depth, unsigned entries = 0) {
+  std::vector<unsigned> samples(count);
+  unsigned top = (1u << depth) - 1;
+  for (int i = 0; i < count; ++i)
+    samples[i] = entries ? i % entries : depth == 16 ? (0x8080u + i * 0x0F1Du) & top : i % (top + 1);
+  return samples;
+}
+
+PngFile pngFile(int depth, int colour_type, bool interlaced, unsigned gamma = 0) {
+  PngFile file;
+  file.width = 13, file.height = 9, file.depth = depth, file.colour_type = colour_type;
+  file.interlaced = interlaced;
+  file.samples = samplesOf(file.width * file.height * fileChannels(colour_type), depth);
+  file.gamma = gamma;
+  return file;
+}
+
+PngFile paletteFile() {
+  PngFile file = pngFile(4, 3, false);
+  file.palette = {0, 0, 0, 255, 0, 0, 1, 2, 3, 0x80, 0x81, 0x82, 250, 251, 252};
+  file.alpha = {0, 0x80, 0xFE};  // the last two entries stay opaque
+  file.samples = samplesOf(file.width * file.height, 4, 5);
+  return file;
+}
+
+// The eight-bit values the file stores: samples scaled from their depth to 0..255,
+// palette entries with their alpha.
+Bytes storedValues(PngFile const& file) {
+  Bytes out;
+  if (!file.palette.empty()) {
+    for (unsigned index : file.samples) {
+      out.insert(out.end(), file.palette.begin() + 3 * index, file.palette.begin() + 3 * index + 3);
+      out.push_back(index < file.alpha.size() ? file.alpha[index] : 255);
+    }
+    return out;
+  }
+  double top = (1u << file.depth) - 1;
+  for (unsigned sample : file.samples) out.push_back(static_cast<unsigned char>(std::lround(sample * 255 / top)));
+  return out;
+}
+
+TEST(ImageLoad, PngGivesTheValuesTheFileStores) {
+  struct Case {
+    char const* what;
+    PngFile file;
+    int channels;
+  } const cases[] = {
+      {"16-bit RGB", pngFile(16, 2, false), 3},
+      {"16-bit RGB, interlaced", pngFile(16, 2, true), 3},
+      {"16-bit grey without colour chunks", pngFile(16, 0, false), 1},
+      {"8-bit grey, gAMA 1.0", pngFile(8, 0, false, 100000), 1},
+      {"8-bit RGBA, gAMA 1.0", pngFile(8, 6, false, 100000), 4},
+      {"4-bit palette with tRNS", paletteFile(), 4},
+      {"1-bit grey", pngFile(1, 0, false), 1},
+      {"2-bit grey", pngFile(2, 0, false), 1},
+      {"4-bit grey", pngFile(4, 0, false), 1},
+      {"2-bit grey, interlaced", pngFile(2, 0, true), 1},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<Image> image = load(writePng(c.file));
+    ASSERT_TRUE(image);
+    expectSizes(*image, 13, 9, 16, 16, c.channels);
+    expectPixels(*image, storedValues(c.file), 0);
+  }
+}
+
 TEST(ImageLoad, JpegGivesGreyOrRgb) {
   for (int channels : {1, 3}) {
     SCOPED_TRACE(channels);
@@ -130,11 +295,7 @@ TEST(ImageLoad, JpegGivesGreyOrRgb) {
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = channels == 1 ? 90 : (i % 3 == 0 ? 200 : i % 3 == 1 ? 40 : 120);
     std::unique_ptr<Image> image = load(encodeJpeg(17, 9, channels, pixels));
     ASSERT_TRUE(image);
-    EXPECT_EQ(17, image->GetWidth());
-    EXPECT_EQ(9, image->GetHeight());
-    EXPECT_EQ(32, image->GetInternalWidth());
-    EXPECT_EQ(16, image->GetInternalHeight());
-    EXPECT_EQ(channels * 8, image->GetBitsPerPixel());
+    expectSizes(*image, 17, 9, 32, 16, channels);
     expectPixels(*image, pixels, 3);
   }
 }
@@ -171,8 +332,16 @@ Bytes hugePngHeader() {
   return png;
 }
 
+PngFile withoutPalette() {
+  PngFile file = paletteFile();
+  file.palette.clear();
+  file.alpha.clear();
+  return file;
+}
+
 TEST(ImageLoad, BrokenFilesGiveNullWithoutCrashing) {
   Bytes png = encodePng(40, 30, PNG_FORMAT_RGBA, pattern(40, 30, 4));
+  Bytes interlaced = writePng(pngFile(16, 2, true));
   Bytes jpeg = encodeJpeg(40, 30, 3, pattern(40, 30, 3));
   struct Case {
     char const* what;
@@ -185,6 +354,10 @@ TEST(ImageLoad, BrokenFilesGiveNullWithoutCrashing) {
       {"png cut in its data", cut(png, png.size() / 2)},
       {"png corrupt data", flip(png, png.size() / 2)},
       {"png huge header", hugePngHeader()},
+      {"png header with a wrong checksum", flip(png, 30)},
+      {"png of a bit depth its colour type cannot have", writePng(pngFile(4, 2, false))},
+      {"palette png without a palette", writePng(withoutPalette())},
+      {"interlaced png cut in its data", cut(interlaced, interlaced.size() - 40)},
       {"jpeg start marker only", cut(jpeg, 3)},
       {"jpeg cut in its header", cut(jpeg, 100)},
       {"jpeg cut in its data", cut(jpeg, jpeg.size() / 2)},
@@ -194,6 +367,7 @@ TEST(ImageLoad, BrokenFilesGiveNullWithoutCrashing) {
     EXPECT_FALSE(load(c.bytes));
   }
   EXPECT_FALSE(Image::Load(InputStream("/nonexistent/image.png")));
+  EXPECT_FALSE(Image::Load(InputStream("/tmp")));
 }
 
 }  // namespace
