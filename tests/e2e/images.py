@@ -11,13 +11,17 @@ def _chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
 
-def png_bytes(rows, colour_type=6):
-    """An 8-bit PNG of `rows` (lists of pixel tuples, top row first)."""
+def png_bytes(rows, colour_type=6, depth=8, gamma=None):
+    """A PNG of `rows` (lists of pixel tuples, top row first) with samples of 8 or 16 bits,
+    and a gAMA chunk when `gamma` is given (100000 stands for 1.0)."""
     height, width = len(rows), len(rows[0])
-    raw = b"".join(b"\0" + bytes(c for pixel in row for c in pixel) for row in rows)
-    header = struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + _chunk(b"IHDR", header) + _chunk(b"IDAT", zlib.compress(raw))
-            + _chunk(b"IEND", b""))
+    sample = ">B" if depth == 8 else ">H"
+    raw = b"".join(b"\0" + b"".join(struct.pack(sample, c) for pixel in row for c in pixel) for row in rows)
+    header = struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, 0)
+    chunks = _chunk(b"IHDR", header)
+    if gamma is not None:
+        chunks += _chunk(b"gAMA", struct.pack(">I", gamma))
+    return b"\x89PNG\r\n\x1a\n" + chunks + _chunk(b"IDAT", zlib.compress(raw)) + _chunk(b"IEND", b"")
 
 
 def jpeg_bytes(path_png, path_jpg, extra=()):

@@ -71,6 +71,10 @@ class TextureHandles(unittest.TestCase):
         self.game.write("data/rgb.png", png_bytes([[(200, 201, 202)]], colour_type=2), mode="wb")
         self.game.write("data/grey.png", png_bytes([[(7,), (255,)]], colour_type=0), mode="wb")
         self.game.write("data/wide.png", png_bytes(solid(200, 100)), mode="wb")
+        # Files whose gAMA or 16 bits a colour-managing decoder would change.
+        self.game.write("data/linear.png", png_bytes([[(0,), (1,), (2,), (3,)]], colour_type=0, gamma=100000),
+                        mode="wb")
+        self.game.write("data/deep.png", png_bytes([[(0x8080,), (0xFFFF,)]], colour_type=0, depth=16), mode="wb")
 
     def tearDown(self):
         self.game.cleanup()
@@ -82,6 +86,9 @@ class TextureHandles(unittest.TestCase):
             print(string.format("pixels %08x %08x %08x", t:GetPixel(0, 0), t:GetPixel(2, 0), t:GetPixel(2, 1)))
             print(string.format("rgb %08x grey %x %x", Texture("rgb"):GetPixel(0, 0),
                                 Texture("grey"):GetPixel(0, 0), Texture("grey"):GetPixel(1, 0)))
+            local linear, deep = Texture("linear"), Texture("deep")
+            print("stored", linear:GetPixel(0, 0), linear:GetPixel(1, 0), linear:GetPixel(2, 0),
+                  linear:GetPixel(3, 0), deep:GetPixel(0, 0), deep:GetPixel(1, 0))
             print("text [" .. tostring(t) .. "]")
             local u = Texture("px")
             t:SetTexture() local first = gl_int(GLC.TEXTURE_BINDING_2D)
@@ -93,6 +100,7 @@ class TextureHandles(unittest.TestCase):
         self.assertIn("sizes\t3\t2\t4\t2\n", result.stdout)
         self.assertIn("pixels 04030201 0c0b0a09 fdfcfbfa\n", result.stdout)
         self.assertIn("rgb 00cac9c8 grey 7 ff\n", result.stdout)
+        self.assertIn("stored\t0\t1\t2\t3\t128\t255\n", result.stdout)
         self.assertIn('text [<texture "px>]\n', result.stdout)
         self.assertIn("distinct\tfalse\ttrue\ttrue\n", result.stdout)
 
