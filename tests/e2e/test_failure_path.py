@@ -2,10 +2,11 @@
 the reporter's arguments, the report and addr2line flags, exit status 255."""
 import os
 import re
+import shutil
 import subprocess
 import unittest
 
-from harness import BINARY, Game
+from harness import BINARY, Game, Result
 
 HANDLERS = "function gcstep() end function render() end function UI_Key() end\n"
 
@@ -26,6 +27,12 @@ for _, name in ipairs({"GetDesktopDirectory", "GetConfigDirectory", "MakeConfigD
 end
 function fuckshit() return "" end
 function UI_Loop() TriggerExit() end
+"""
+
+LONG_LOG = HANDLERS + """
+for i = 1, 12000 do print("line " .. i) end
+function fuckshit() return "" end
+function UI_Loop() error("after many lines", 0) end
 """
 
 TRACE_LINE = re.compile(r"  [0-9a-f]{8,16}$")
@@ -164,6 +171,53 @@ class FailurePath(unittest.TestCase):
         for name in ("GetDesktopDirectory", "GetConfigDirectory", "MakeConfigDirectory"):
             self.assertRegex(out, name + r" false .*HOME is not set")
         self.assertEqual(sorted(["Corvine.ttf", "data", "reporter", "zemble"]), sorted(os.listdir(self.game.workdir)))
+
+
+@unittest.skipUnless(hasattr(os, "geteuid") and os.geteuid() == 0 and shutil.which("unshare"),
+                     "needs root and unshare for a private /tmp")
+class DumpOnASmallTmp(unittest.TestCase):
+    """The crash dump on a /tmp that is full or nearly full: a tiny tmpfs mounted over
+    /tmp in a mount namespace of the game's own."""
+
+    def tearDown(self):
+        self.game.cleanup()
+
+    def run_with_tmp(self, stage, size_kb, free_kb):
+        self.game = Game(stage=stage)
+        env = self.game.env()
+        # The working directory stays reachable once /tmp is covered (the process is
+        # already in it); the X server's authority file is made so by a copy there.
+        if env.get("XAUTHORITY"):
+            shutil.copy(env["XAUTHORITY"], self.game.path("Xauthority"))
+            env["XAUTHORITY"] = "Xauthority"
+        script = ("mount -t tmpfs -o size={0}k tmpfs /tmp && head -c {1} /dev/zero > /tmp/filler && "
+                  "df -k /tmp | tail -1 && exec \"$0\"").format(size_kb, (size_kb - free_kb) * 1024)
+        proc = subprocess.run(["unshare", "-m", "sh", "-c", script, BINARY], cwd=self.game.workdir, env=env,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+        out = proc.stdout.decode("utf-8", "replace")
+        self.assertEqual(255, proc.returncode, out)
+        self.assertRegex(out, r"Error at zemble/core\.cpp:\d+ - 0\n", out)
+        return out
+
+    def assert_dump_failed(self, out):
+        self.assertNotIn("Wrote debug dump", out)
+        tail = out[out.index("Stacktracing (inlined)"):].split("\n")
+        self.assertEqual(["Failed to write file, aborting with a vengeance", ""], tail[-2:])
+        self.assertIsNone(Result(255, out, self.game.workdir).reporter_args(wait=1.0))
+
+    def test_a_short_dump_on_a_full_tmp_is_reported_as_failed(self):
+        # The whole dump fits in the stream's buffer: the disk refuses it only when
+        # the buffer is flushed.
+        self.assert_dump_failed(self.run_with_tmp(SCRIPT_ERROR, 64, 0))
+
+    def test_a_long_dump_on_a_nearly_full_tmp_is_reported_as_failed(self):
+        self.assert_dump_failed(self.run_with_tmp(LONG_LOG, 64, 32))
+
+    def test_a_short_dump_that_fits_is_written_and_reported(self):
+        out = self.run_with_tmp(SCRIPT_ERROR, 64, 32)
+        self.assertRegex(out, r"\nWrote debug dump to /tmp/k-vox-\w{6}\ntrying to execv\n")
+        args = Result(255, out, self.game.workdir).reporter_args()
+        self.assertEqual(["lumen_drift", "lumen_drift-1.0", "zemble/core.cpp"], [args[0], args[2], args[3]])
 
 
 if __name__ == "__main__":
