@@ -6,7 +6,7 @@ import shutil
 import subprocess
 import unittest
 
-from harness import BINARY, Game, Result
+from harness import BINARY, QUIT_SOON, Game, Result
 
 HANDLERS = "function gcstep() end function render() end function UI_Key() end\n"
 
@@ -136,6 +136,66 @@ class FailurePath(unittest.TestCase):
         self.assertRegex(resolved[0], r"^  \S*zemble/debug\.cpp:\d+ - HandleFailure\(char const\*, int\)$")
         self.assertRegex(resolved[1], r"^  \S*zemble/core\.cpp:\d+ - zemble_init\(")
         self.assertEqual([], [name for name in os.listdir(self.game.workdir) if name.endswith("tmp.txt")])
+
+    def test_addr2line_names_the_function_of_the_failed_check_and_its_callers(self):
+        # For each check: the run's arguments and start script, and the functions from
+        # the one holding the check out to the end of the walk. A function inlined into
+        # its caller has no frame of its own and is named by that caller.
+        bad_key = HANDLERS + 'function fuckshit() return "" end\nfunction UI_Loop() IsKeyDownFrame("") end\n'
+        cases = [
+            (["--bogusflag"], QUIT_SOON,
+             [r"applySetting\(", r"initFlags\(", r"initFlagSpawner\(", r"boost::function2<", r"initProgram\(",
+              r"zemble_init\(", r"main$"]),
+            ([], None, [r"adaptaload_wrapped\(", r"luainit\(", r"zemble_init\(", r"main$"]),
+            ([], SCRIPT_ERROR, [r"framePass\(", r"zemble_init\(", r"main$"]),
+            # Through the Lua VM the chain of frame pointers ends: the walk stops there.
+            ([], bad_key, [r"adapt\(", r"IsKeyDownFrameAdapter\(", r"luabind::"]),
+        ]
+        for args, stage, callers in cases:
+            with self.subTest(args=args, check=callers[0]):
+                result = self.run_game(stage, "--noreport", "--addr2line", *args)
+                place = re.search(r"^Error at (\S+):(\d+) - ", result.stdout, re.M)
+                lines = self.failure_lines(result, "Stacktracing (inlined)")
+                frames = [re.match(r"^  (.*) - (.*)$", line).groups() for line in lines[1:lines.index("")]]
+                self.assertRegex(frames[0][1], r"^HandleFailure\(")
+                self.assertRegex(frames[1][0], r"^\S*%s:%s( \(discriminator \d+\))?$" % (
+                    re.escape(place.group(1)), place.group(2)), frames)
+                names = [name for _, name in frames[1:]]
+                if callers[-1] == r"main$":
+                    names = names[:names.index("main") + 1]
+                else:
+                    names = names[:names.index("??")]
+                self.assert_callers(names, callers)
+                self.game.cleanup()
+
+    def assert_callers(self, names, callers):
+        """Every name is one of `callers`, in their order (an entry may repeat)."""
+        at = 0
+        for name in names:
+            matching = [i for i in range(at, len(callers))
+                        if re.match(r"^(\w+ )?(\(anonymous namespace\)::)?" + callers[i], name)]
+            self.assertTrue(matching, "%r is not a caller in %r (after %r)" % (name, names, callers[at]))
+            at = matching[0]
+        self.assertRegex(names[-1], callers[-1])
+
+    def test_a_stalled_outside_tool_is_ended_and_the_path_goes_on(self):
+        for tool in ("addr2line", "c++filt"):
+            with self.subTest(tool=tool):
+                self.game = Game(stage=SCRIPT_ERROR)
+                # A tool that never answers, through a child of its own as a wrapper would.
+                self.game.write("tools/" + tool, "#!/bin/sh\nsleep 600\n")
+                os.chmod(self.game.path("tools/" + tool), 0o755)
+                result = self.game.run("--addr2line", env={"PATH": self.game.path("tools") + ":" + os.environ["PATH"]})
+                self.assertEqual(255, result.status, result.stdout)
+                dump = result.dump_path()
+                self.assertIsNotNone(dump, result.stdout)
+                self.dumps.append(dump)
+                lines = self.failure_lines(result, "Stacktracing (inlined)")
+                self.assertEqual(["Couldn't call " + tool, "Wrote debug dump to " + dump, "trying to execv", ""],
+                                 lines[1:])
+                self.assertTrue(read(dump).endswith("Couldn't call %s\n" % tool))
+                self.assertEqual(6, len(result.reporter_args()))
+                self.game.cleanup()
 
     def test_dump_holds_the_last_ten_thousand_lines(self):
         stage = HANDLERS + """
