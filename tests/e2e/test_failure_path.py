@@ -197,6 +197,26 @@ class FailurePath(unittest.TestCase):
                 self.assertEqual(6, len(result.reporter_args()))
                 self.game.cleanup()
 
+    def test_errors_outside_a_protected_call_end_in_the_failure_path(self):
+        # The engine's lookup of UI_Loop runs a metamethod that raises; 70000 arguments
+        # are more than the Lua stack can take.
+        raising_globals = HANDLERS + """
+        function fuckshit() return "" end
+        setmetatable(_G, {__index = function(_, name) error("no global named " .. name) end})
+        """
+        cases = [([], raising_globals, r"data/stage\.lua:\d+: no global named UI_Loop"),
+                 ([str(i) for i in range(70000)], QUIT_SOON, r"stack overflow \(70001 arguments for stage\.lua\)")]
+        for args, stage, message in cases:
+            with self.subTest(message=message):
+                result = self.run_game(stage, *args)
+                lines = self.failure_lines(result, "Error at ")
+                self.assertRegex(lines[0], r"^Error at zemble/core_lua\.cpp:\d+ - 0$")
+                self.assertRegex(lines[1], "^" + message + "$")
+                self.assertEqual("End of stack", lines[2])
+                self.assertIn(lines[1] + "\n", read(result.dump_path()))
+                self.assertEqual("zemble/core_lua.cpp", result.reporter_args()[3])
+                self.game.cleanup()
+
     def test_dump_holds_the_last_ten_thousand_lines(self):
         stage = HANDLERS + """
         for i = 1, 12000 do print("line " .. i) end
