@@ -2,6 +2,7 @@
 #include "zemble/core_lua.h"
 
 #include <ctime>
+#include <vector>
 
 extern "C" {
 #include <lauxlib.h>
@@ -15,6 +16,7 @@ extern "C" {
 #include "zemble/debug.h"
 #include "zemble/gl_common.h"
 #include "zemble/lua_replacements.h"
+#include "zemble/os.h"
 #include "zemble/util.h"
 
 lua_State* L = nullptr;
@@ -28,8 +30,10 @@ void pushWrapped(char const* function_name) {
 
 int callWrapped(int nargs, int nresults) { return lua_pcall(L, 1 + nargs, nresults, 0); }
 
-char const* luaErrorText() {
-  char const* text = lua_tolstring(L, -1, nullptr);
+char const* luaErrorText() { return luaErrorText(L); }
+
+char const* luaErrorText(lua_State* state) {
+  char const* text = lua_tolstring(state, -1, nullptr);
   return text ? text : "(error object is not a string)";
 }
 
@@ -50,26 +54,55 @@ bool loadAndRunString(std::string const& code) {
   return luaL_loadstring(L, code.c_str()) == 0 && lua_pcall(L, 0, LUA_MULTRET, 0) == 0;
 }
 
+// Tries the candidate files in order with `attempt` (which leaves an error value on the
+// stack when it fails); the first that works wins. When none works, returns false with
+// the error that explains it best on top of the stack: that of the last candidate that
+// exists (a syntax or run-time error), or else that of the last candidate.
+bool firstCandidateThatWorks(std::vector<std::string> const& paths, bool (*attempt)(std::string const&)) {
+  bool kept = false;
+  bool kept_exists = false;
+  for (std::string const& path : paths) {
+    int const kept_at = lua_gettop(L);  // where the kept error lies, when there is one
+    if (attempt(path)) {
+      if (kept) lua_remove(L, kept_at);
+      return true;
+    }
+    bool const exists = fileExists(path);
+    if (kept && kept_exists && !exists) {
+      lua_pop(L, 1);  // a missing file says less than the failing one before it
+      continue;
+    }
+    if (kept) lua_remove(L, kept_at);
+    kept = true;
+    kept_exists = exists;
+  }
+  return false;
+}
+
+// The start script's loader chunk for one candidate path.
+bool loadStartScript(std::string const& path) {
+  return loadAndRunString("file_temp, file_err = loadfile(\"" + path + "\"); assert(file_temp, file_err)");
+}
+
+// Errors raised outside any protected call (a metamethod run while the engine looks up
+// an entry point, an overflowing stack) end here rather than in the Lua library's exit.
+int panicToFailurePath(lua_State* state) {
+  CHECK(0, "%s", luaErrorText(state));
+  return 0;
+}
+
 }  // namespace
 
 void adaptaload(std::string const& name) {
-  if (loadAndRunFile("data/" + name)) return;
-  lua_pop(L, 1);
-  if (!loadAndRunFile("zemble/" + name)) CHECK(0, "%s", luaErrorText());
+  if (!firstCandidateThatWorks({"data/" + name, "zemble/" + name}, loadAndRunFile)) CHECK(0, "%s", luaErrorText());
 }
 
 void adaptaload_wrapped(std::string const& name, int argc, char const** argv) {
-  static char const* const prefixes[] = {"data/", "zemble/", ""};
-  bool loaded = false;
-  for (char const* prefix : prefixes) {
-    if (loaded) break;
-    std::string loader = std::string("file_temp, file_err = loadfile(\"") + prefix + name +
-                         "\"); assert(file_temp, file_err)";
-    loaded = loadAndRunString(loader);
-    if (!loaded && prefix[0] != '\0') lua_pop(L, 1);
-  }
-  if (!loaded) CHECK(0, "%s", luaErrorText());
+  if (!firstCandidateThatWorks({"data/" + name, "zemble/" + name, name}, loadStartScript))
+    CHECK(0, "%s", luaErrorText());
 
+  // generic_wrap, the script, the platform string and every argument.
+  if (!lua_checkstack(L, argc + 3)) CHECK(0, "stack overflow (%d arguments for %s)", argc, name.c_str());
   lua_getfield(L, LUA_GLOBALSINDEX, "generic_wrap");
   lua_getfield(L, LUA_GLOBALSINDEX, "file_temp");
   lua_pushstring(L, game_platform);
@@ -88,6 +121,7 @@ void meltdown() {
 void luainit(int argc, char const** argv) {
   L = luaL_newstate();
   CHECK(L);
+  lua_atpanic(L, panicToFailurePath);
   luaL_openlibs(L);
   luaopen_opengl(L);
   luaopen_opengl_ext(L);

@@ -25,8 +25,9 @@ void adaptaload_wrapped(std::string const& name, int argc, char const** argv);
 void pushWrapped(char const* function_name);
 int callWrapped(int nargs, int nresults);
 
-// The error value on top of the stack as text (never null).
+// The error value on top of the stack (of L, or of `state`) as text (never null).
 char const* luaErrorText();
+char const* luaErrorText(lua_State* state);
 
 // The failure handling shared by the per-frame entry points: logs "Crash\n" first when
 // `log_crash`, then the Lua error, then asks the scripts for their state string. The

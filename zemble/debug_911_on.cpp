@@ -27,6 +27,11 @@ std::string writeDebug() {
     out.write(entry.data(), end == std::string::npos ? 0 : static_cast<std::streamsize>(end + 1));
     out.put('\n');
   }
+  // A short dump still sits in the stream's buffer here: only flushing it, and closing
+  // the file, shows whether it reached the disk whole (a full /tmp fails only then).
+  out.flush();
+  if (out.fail()) return std::string();
+  out.close();
   if (out.fail()) return std::string();
   return name;
 }

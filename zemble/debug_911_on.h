@@ -16,7 +16,8 @@ constexpr std::size_t kDebugRecordLines = 10000;
 std::deque<std::string>& dbgrecord();
 
 // Writes the debug record to a new file from "/tmp/k-vox-XXXXXX", one line per entry
-// with its trailing newlines replaced by one; returns the path, or "" on failure.
+// with its trailing newlines replaced by one; returns the path, or "" when the file
+// could not be opened, written whole (flushed) or closed.
 std::string writeDebug();
 
 // The failure path's reporting step: when the flag report is set, writes the crash

@@ -21,11 +21,6 @@ std::string loc_exename;
 InitterRegister exename_initter(set_exename, -100);
 std::string const directory_delimiter = "/";
 
-bool exists(std::string const& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
-
 std::string home() {
   char const* value = std::getenv("HOME");
   return value ? value : "";
@@ -35,10 +30,15 @@ std::string home() {
 
 SignalHandler sighandler;
 
+bool fileExists(std::string const& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
 std::string findExecutablePath(char const* self_link, char const* program_path) {
   std::string path = self_link;
-  if (!exists(path)) path = program_path;
-  if (!exists(path)) path += ".exe";
+  if (!fileExists(path)) path = program_path;
+  if (!fileExists(path)) path += ".exe";
   return path;
 }
 

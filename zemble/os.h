@@ -16,6 +16,8 @@ void set_exename(int* argc, char const*** argv);
 std::string findExecutablePath(char const* self_link, char const* program_path);
 
 std::string exename();
+// True when something (a file, a directory, ...) exists at `path`.
+bool fileExists(std::string const& path);
 // The executable's size in bytes; a failed check when it cannot be found.
 int exesize();
 

@@ -4,15 +4,18 @@
 #include <fcntl.h>
 #include <link.h>
 #include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -95,8 +98,12 @@ int readMainImage(dl_phdr_info* info, size_t, void* data) {
   return 1;  // the main program comes first; nothing else is needed
 }
 
-uintptr_t fileAddress(MainImage const& image, void const* address) {
-  auto const value = reinterpret_cast<uintptr_t>(address);
+// The file address of the call that `return_address` returns from. A return address
+// points at the instruction after the call, which after a call that never returns (the
+// failure path's) often belongs to the next line or even the next function; one byte
+// back lies inside the call instruction itself.
+uintptr_t callSiteFileAddress(MainImage const& image, void const* return_address) {
+  auto const value = reinterpret_cast<uintptr_t>(return_address) - 1;
   for (auto const& range : image.ranges)
     if (value >= range.first && value < range.second) return value - image.bias;
   return value;
@@ -110,9 +117,33 @@ std::string executableForTools() {
   return n > 0 ? std::string(target, static_cast<size_t>(n)) : path;
 }
 
-// Runs `command` (found through PATH, no shell) with standard output written to
-// `out_path`, waits for it and returns its exit status, or -1 when it did not run or
-// did not exit normally.
+// How long an outside tool may run: long enough for addr2line on a large executable on
+// a busy machine, short enough that the failure path still writes its dump well before
+// the watchdog ends the process.
+constexpr std::chrono::seconds kToolTimeLimit(5);
+
+// Waits for the tool `pid` within kToolTimeLimit and returns its exit status. A tool
+// still running then is ended with everything it started (its own process group), and
+// counts as one that failed: -1, as for one that did not exit normally.
+int waitForTool(pid_t pid) {
+  auto const deadline = std::chrono::steady_clock::now() + kToolTimeLimit;
+  timespec const pause = {0, 10 * 1000 * 1000};
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status;
+    pid_t const done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (done < 0 && errno != EINTR) return -1;
+    nanosleep(&pause, nullptr);
+  }
+  kill(-pid, SIGKILL);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return -1;
+}
+
+// Runs `command` (found through PATH, no shell, in a process group of its own) with
+// standard output written to `out_path`, waits for it and returns its exit status, or
+// -1 when it did not run, did not exit normally or did not finish in time.
 int runToFile(std::vector<std::string> const& command, char const* out_path) {
   std::vector<char*> argv;
   for (std::string const& word : command) argv.push_back(const_cast<char*>(word.c_str()));
@@ -120,15 +151,17 @@ int runToFile(std::vector<std::string> const& command, char const* out_path) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid;
-  int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return -1;
   extendCrashWatchdog();
-  int status;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return waitForTool(pid);
 }
 
 typedef std::vector<std::pair<std::string, std::string>> NameAndPlaceList;
@@ -152,7 +185,7 @@ bool logResolved(std::vector<void const*> const& stack) {
   dl_iterate_phdr(readMainImage, &image);
   std::vector<std::string> command = {"addr2line", "-f", "-e", executableForTools()};
   for (void const* address : stack)
-    command.push_back(StringPrintf("%08lx", static_cast<unsigned long>(fileAddress(image, address))));
+    command.push_back(StringPrintf("%08lx", static_cast<unsigned long>(callSiteFileAddress(image, address))));
   if (runToFile(command, kAddr2lineFile) != 0) {
     LOGF("Couldn't call addr2line\n");
     return false;

@@ -2,10 +2,11 @@
 the reporter's arguments, the report and addr2line flags, exit status 255."""
 import os
 import re
+import shutil
 import subprocess
 import unittest
 
-from harness import BINARY, Game
+from harness import BINARY, QUIT_SOON, Game, Result
 
 HANDLERS = "function gcstep() end function render() end function UI_Key() end\n"
 
@@ -26,6 +27,12 @@ for _, name in ipairs({"GetDesktopDirectory", "GetConfigDirectory", "MakeConfigD
 end
 function fuckshit() return "" end
 function UI_Loop() TriggerExit() end
+"""
+
+LONG_LOG = HANDLERS + """
+for i = 1, 12000 do print("line " .. i) end
+function fuckshit() return "" end
+function UI_Loop() error("after many lines", 0) end
 """
 
 TRACE_LINE = re.compile(r"  [0-9a-f]{8,16}$")
@@ -130,6 +137,86 @@ class FailurePath(unittest.TestCase):
         self.assertRegex(resolved[1], r"^  \S*zemble/core\.cpp:\d+ - zemble_init\(")
         self.assertEqual([], [name for name in os.listdir(self.game.workdir) if name.endswith("tmp.txt")])
 
+    def test_addr2line_names_the_function_of_the_failed_check_and_its_callers(self):
+        # For each check: the run's arguments and start script, and the functions from
+        # the one holding the check out to the end of the walk. A function inlined into
+        # its caller has no frame of its own and is named by that caller.
+        bad_key = HANDLERS + 'function fuckshit() return "" end\nfunction UI_Loop() IsKeyDownFrame("") end\n'
+        cases = [
+            (["--bogusflag"], QUIT_SOON,
+             [r"applySetting\(", r"initFlags\(", r"initFlagSpawner\(", r"boost::function2<", r"initProgram\(",
+              r"zemble_init\(", r"main$"]),
+            ([], None, [r"adaptaload_wrapped\(", r"luainit\(", r"zemble_init\(", r"main$"]),
+            ([], SCRIPT_ERROR, [r"framePass\(", r"zemble_init\(", r"main$"]),
+            # Through the Lua VM the chain of frame pointers ends: the walk stops there.
+            ([], bad_key, [r"adapt\(", r"IsKeyDownFrameAdapter\(", r"luabind::"]),
+        ]
+        for args, stage, callers in cases:
+            with self.subTest(args=args, check=callers[0]):
+                result = self.run_game(stage, "--noreport", "--addr2line", *args)
+                place = re.search(r"^Error at (\S+):(\d+) - ", result.stdout, re.M)
+                lines = self.failure_lines(result, "Stacktracing (inlined)")
+                frames = [re.match(r"^  (.*) - (.*)$", line).groups() for line in lines[1:lines.index("")]]
+                self.assertRegex(frames[0][1], r"^HandleFailure\(")
+                self.assertRegex(frames[1][0], r"^\S*%s:%s( \(discriminator \d+\))?$" % (
+                    re.escape(place.group(1)), place.group(2)), frames)
+                names = [name for _, name in frames[1:]]
+                if callers[-1] == r"main$":
+                    names = names[:names.index("main") + 1]
+                else:
+                    names = names[:names.index("??")]
+                self.assert_callers(names, callers)
+                self.game.cleanup()
+
+    def assert_callers(self, names, callers):
+        """Every name is one of `callers`, in their order (an entry may repeat)."""
+        at = 0
+        for name in names:
+            matching = [i for i in range(at, len(callers))
+                        if re.match(r"^(\w+ )?(\(anonymous namespace\)::)?" + callers[i], name)]
+            self.assertTrue(matching, "%r is not a caller in %r (after %r)" % (name, names, callers[at]))
+            at = matching[0]
+        self.assertRegex(names[-1], callers[-1])
+
+    def test_a_stalled_outside_tool_is_ended_and_the_path_goes_on(self):
+        for tool in ("addr2line", "c++filt"):
+            with self.subTest(tool=tool):
+                self.game = Game(stage=SCRIPT_ERROR)
+                # A tool that never answers, through a child of its own as a wrapper would.
+                self.game.write("tools/" + tool, "#!/bin/sh\nsleep 600\n")
+                os.chmod(self.game.path("tools/" + tool), 0o755)
+                result = self.game.run("--addr2line", env={"PATH": self.game.path("tools") + ":" + os.environ["PATH"]})
+                self.assertEqual(255, result.status, result.stdout)
+                dump = result.dump_path()
+                self.assertIsNotNone(dump, result.stdout)
+                self.dumps.append(dump)
+                lines = self.failure_lines(result, "Stacktracing (inlined)")
+                self.assertEqual(["Couldn't call " + tool, "Wrote debug dump to " + dump, "trying to execv", ""],
+                                 lines[1:])
+                self.assertTrue(read(dump).endswith("Couldn't call %s\n" % tool))
+                self.assertEqual(6, len(result.reporter_args()))
+                self.game.cleanup()
+
+    def test_errors_outside_a_protected_call_end_in_the_failure_path(self):
+        # The engine's lookup of UI_Loop runs a metamethod that raises; 70000 arguments
+        # are more than the Lua stack can take.
+        raising_globals = HANDLERS + """
+        function fuckshit() return "" end
+        setmetatable(_G, {__index = function(_, name) error("no global named " .. name) end})
+        """
+        cases = [([], raising_globals, r"data/stage\.lua:\d+: no global named UI_Loop"),
+                 ([str(i) for i in range(70000)], QUIT_SOON, r"stack overflow \(70001 arguments for stage\.lua\)")]
+        for args, stage, message in cases:
+            with self.subTest(message=message):
+                result = self.run_game(stage, *args)
+                lines = self.failure_lines(result, "Error at ")
+                self.assertRegex(lines[0], r"^Error at zemble/core_lua\.cpp:\d+ - 0$")
+                self.assertRegex(lines[1], "^" + message + "$")
+                self.assertEqual("End of stack", lines[2])
+                self.assertIn(lines[1] + "\n", read(result.dump_path()))
+                self.assertEqual("zemble/core_lua.cpp", result.reporter_args()[3])
+                self.game.cleanup()
+
     def test_dump_holds_the_last_ten_thousand_lines(self):
         stage = HANDLERS + """
         for i = 1, 12000 do print("line " .. i) end
@@ -164,6 +251,53 @@ class FailurePath(unittest.TestCase):
         for name in ("GetDesktopDirectory", "GetConfigDirectory", "MakeConfigDirectory"):
             self.assertRegex(out, name + r" false .*HOME is not set")
         self.assertEqual(sorted(["Corvine.ttf", "data", "reporter", "zemble"]), sorted(os.listdir(self.game.workdir)))
+
+
+@unittest.skipUnless(hasattr(os, "geteuid") and os.geteuid() == 0 and shutil.which("unshare"),
+                     "needs root and unshare for a private /tmp")
+class DumpOnASmallTmp(unittest.TestCase):
+    """The crash dump on a /tmp that is full or nearly full: a tiny tmpfs mounted over
+    /tmp in a mount namespace of the game's own."""
+
+    def tearDown(self):
+        self.game.cleanup()
+
+    def run_with_tmp(self, stage, size_kb, free_kb):
+        self.game = Game(stage=stage)
+        env = self.game.env()
+        # The working directory stays reachable once /tmp is covered (the process is
+        # already in it); the X server's authority file is made so by a copy there.
+        if env.get("XAUTHORITY"):
+            shutil.copy(env["XAUTHORITY"], self.game.path("Xauthority"))
+            env["XAUTHORITY"] = "Xauthority"
+        script = ("mount -t tmpfs -o size={0}k tmpfs /tmp && head -c {1} /dev/zero > /tmp/filler && "
+                  "df -k /tmp | tail -1 && exec \"$0\"").format(size_kb, (size_kb - free_kb) * 1024)
+        proc = subprocess.run(["unshare", "-m", "sh", "-c", script, BINARY], cwd=self.game.workdir, env=env,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+        out = proc.stdout.decode("utf-8", "replace")
+        self.assertEqual(255, proc.returncode, out)
+        self.assertRegex(out, r"Error at zemble/core\.cpp:\d+ - 0\n", out)
+        return out
+
+    def assert_dump_failed(self, out):
+        self.assertNotIn("Wrote debug dump", out)
+        tail = out[out.index("Stacktracing (inlined)"):].split("\n")
+        self.assertEqual(["Failed to write file, aborting with a vengeance", ""], tail[-2:])
+        self.assertIsNone(Result(255, out, self.game.workdir).reporter_args(wait=1.0))
+
+    def test_a_short_dump_on_a_full_tmp_is_reported_as_failed(self):
+        # The whole dump fits in the stream's buffer: the disk refuses it only when
+        # the buffer is flushed.
+        self.assert_dump_failed(self.run_with_tmp(SCRIPT_ERROR, 64, 0))
+
+    def test_a_long_dump_on_a_nearly_full_tmp_is_reported_as_failed(self):
+        self.assert_dump_failed(self.run_with_tmp(LONG_LOG, 64, 32))
+
+    def test_a_short_dump_that_fits_is_written_and_reported(self):
+        out = self.run_with_tmp(SCRIPT_ERROR, 64, 32)
+        self.assertRegex(out, r"\nWrote debug dump to /tmp/k-vox-\w{6}\ntrying to execv\n")
+        args = Result(255, out, self.game.workdir).reporter_args()
+        self.assertEqual(["lumen_drift", "lumen_drift-1.0", "zemble/core.cpp"], [args[0], args[2], args[3]])
 
 
 if __name__ == "__main__":

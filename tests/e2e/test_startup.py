@@ -79,6 +79,41 @@ class StartupAndShutdown(unittest.TestCase):
         self.assertRegex(result.stdout, r"Error at zemble/core_lua\.cpp:\d+ - 0\n")
         self.assertIn("stage.lua", result.stdout)
 
+    def test_when_every_candidate_fails_the_last_existing_one_gives_the_error(self):
+        # Files to write (None removes the repository's zemble/wrap.lua), then the
+        # message expected, or None for a start that works through the fallback. The
+        # wrap.lua cases fail before any start script is looked for.
+        broken = "this is not lua\n"
+        quit_now = "function UI_Loop() TriggerExit() end function gcstep() end function render() end\n" \
+                   "function fuckshit() end\n"
+        cases = [
+            ({"data/stage.lua": broken}, r"data/stage\.lua:1: '=' expected near 'is'$"),
+            ({"data/stage.lua": broken, "zemble/stage.lua": "x = = 1\n"}, r"zemble/stage\.lua:1: unexpected symbol"),
+            ({"zemble/stage.lua": broken, "stage.lua": "local = 1\n"}, r" stage\.lua:1: '<name>' expected near '='$"),
+            ({}, r"cannot open stage\.lua"),
+            ({"data/stage.lua": broken, "zemble/stage.lua": quit_now}, None),
+            ({"data/wrap.lua": broken, "zemble/wrap.lua": None}, r"^data/wrap\.lua:1: '=' expected near 'is'$"),
+            ({"data/wrap.lua": "error('broken data wrap', 0)", "zemble/wrap.lua": None}, r"^broken data wrap$"),
+            ({"data/wrap.lua": "error('broken data wrap', 0)", "zemble/wrap.lua": broken},
+             r"^zemble/wrap\.lua:1: '=' expected near 'is'$"),
+            ({"zemble/wrap.lua": None}, r"cannot open zemble/wrap\.lua"),
+        ]
+        for files, message in cases:
+            with self.subTest(files=sorted(files), message=message):
+                self.game = Game(stage=None, files={k: v for k, v in files.items() if v is not None})
+                for name in (name for name, text in files.items() if text is None):
+                    os.unlink(self.game.path(name))
+                result = self.game.run("--noreport")
+                if message is None:
+                    self.assertEqual(0, result.status, result.stdout)
+                else:
+                    self.assertEqual(255, result.status, result.stdout)
+                    error = re.search(r"Error at zemble/core_lua\.cpp:\d+ - 0\n(.*)\n", result.stdout).group(1)
+                    self.assertRegex(error, message)
+                    if "cannot open" not in message:
+                        self.assertNotIn("cannot open", error)
+                self.game.cleanup()
+
     def test_ui_loop_error_logs_crash_asks_for_state_and_fails(self):
         self.game = Game(stage="""
             function UI_Loop() error("boom in loop") end
