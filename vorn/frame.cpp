@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+#include "vorn/pixels.h"
+
 VornFrame::VornFrame() = default;
 VornFrame::~VornFrame() = default;
 
@@ -33,6 +35,13 @@ void VornFrame::UpdateSize(int width, int height) {
 namespace {
 
 int prepared_width = 0, prepared_height = 0;
+
+// Along one axis: the point at `relative` of the tableau's `extent` from `origin`, less the
+// child's `justify` of its own `size`. A relative place that is not a number or that lands
+// beyond the int range puts the child off-screen.
+int placeAlong(int origin, int extent, float relative, float justify, int size) {
+  return PixelOrOffScreen(static_cast<double>(origin) + std::round(relative * extent - justify * size));
+}
 
 }  // namespace
 
@@ -223,8 +232,8 @@ void TableauFrame::SetPosition(int x, int y, int clip_x1, int clip_y1, int clip_
   UpdateSize(clip_x2 - clip_x1, clip_y2 - clip_y1);
   for (Child& child : children_) {
     child.frame->EnsureSize();
-    int cx = x + static_cast<int>(std::lround(child.x * GetWidth() - child.justify_x * child.frame->GetWidth()));
-    int cy = y + static_cast<int>(std::lround(child.y * GetHeight() - child.justify_y * child.frame->GetHeight()));
+    int cx = placeAlong(x, GetWidth(), child.x, child.justify_x, child.frame->GetWidth());
+    int cy = placeAlong(y, GetHeight(), child.y, child.justify_y, child.frame->GetHeight());
     child.frame->SetPosition(cx, cy, clip_x1, clip_y1, clip_x2, clip_y2);
   }
 }

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include <jpeglib.h>
-#include <jerror.h>
 
 #include "vorn/image.h"
 #include "vorn/image_decoders.h"
@@ -31,10 +30,11 @@ struct JpegReader {
   std::longjmp(errors->jump, 1);
 }
 
-// Warnings are kept quiet, except that data ending before the image does is an error:
-// libjpeg would otherwise fill the rest of the picture with grey.
+// libjpeg reports corrupt data it can step over (a bad code, data ending early, a marker
+// inside the scan) as messages of level -1 and goes on, filling what it lost with grey.
+// Each of them fails the decode; trace messages (level 0 and up) are kept quiet.
 void onMessage(j_common_ptr info, int level) {
-  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) jumpBack(info);
+  if (level < 0) jumpBack(info);
 }
 
 void silence(j_common_ptr) {}

@@ -30,7 +30,8 @@ sf_count_t memorySeek(sf_count_t offset, int whence, void* user) {
 sf_count_t memoryRead(void* destination, sf_count_t count, void* user) {
   MemoryFile* file = static_cast<MemoryFile*>(user);
   sf_count_t n = std::clamp<sf_count_t>(count, 0, file->size - file->position);
-  std::memcpy(destination, file->data + file->position, static_cast<size_t>(n));
+  // An empty file has no data pointer at all, and memcpy must not be handed one.
+  if (n > 0) std::memcpy(destination, file->data + file->position, static_cast<size_t>(n));
   file->position += n;
   return n;
 }

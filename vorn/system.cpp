@@ -7,6 +7,7 @@
 
 #include "vorn/input_internal.h"
 #include "vorn/log.h"
+#include "vorn/quit_signals.h"
 #include "vorn/sound_internal.h"
 #include "vorn/window_internal.h"
 
@@ -32,16 +33,22 @@ System* system() {
 
 void System::Init() {
   epoch = std::chrono::steady_clock::now();
+  // SDL would turn SIGINT and SIGTERM into a quit event that a loop stuck in a script
+  // never reads; the framework's own handlers can still end such a process.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Video starts with the window (VornWindow::Create), so a missing display shows up as
   // a window that cannot be created rather than as a framework that cannot start.
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0)
     VORN_FATAL(std::string("SDL_Init failed: ") + SDL_GetError());
+  vorn_detail::installQuitSignals();
 }
 
 void System::Think() {
   vorn_detail::beginInputFrame();
   SDL_Event event;
   while (SDL_PollEvent(&event)) dispatch(event);
+  // A quit signal closes the window as the desktop's close button does.
+  if (vorn_detail::takeQuitSignal()) vorn_detail::closeWindowFromDesktop();
   vorn_detail::deliverKeyEvents();
   vorn_detail::drawWindow();
 }

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "vorn/glyph_atlas.h"
+#include "vorn/pixels.h"
 
 TextFrame::TextFrame(std::string const& text, TextStyle const& style)
     : text_(text), font_(style.font), size_(style.size), color_(style.color) {}
@@ -106,8 +106,7 @@ void FancyTextFrame::RecomputeSize() {
   }
   endRun();
   // One line high even when empty, so a text that empties keeps its place.
-  int height = style_.font ? static_cast<int>(std::ceil(GlyphAtlas::For(style_.font).LineHeight(style_.size))) : 0;
-  UpdateSize(width, height);
+  UpdateSize(width, LineHeightInPixels(style_.font, style_.size));
 }
 
 void FancyTextFrame::SetPosition(int x, int y, int clip_x1, int clip_y1, int clip_x2, int clip_y2) {
@@ -115,6 +114,6 @@ void FancyTextFrame::SetPosition(int x, int y, int clip_x1, int clip_y1, int cli
   VornFrame::SetPosition(x, y, clip_x1, clip_y1, clip_x2, clip_y2);
   for (VornFrame* part : GetParts()) {
     part->SetPosition(x, y, clip_x1, clip_y1, clip_x2, clip_y2);
-    x += part->GetWidth();
+    x = PixelOrOffScreen(static_cast<double>(x) + part->GetWidth());  // parts past the int range go off-screen
   }
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "vorn/glyph_atlas.h"
+#include "vorn/pixels.h"
 
 namespace {
 
@@ -48,14 +49,21 @@ uint32_t nextCodepoint(std::string const& text, size_t* pos) {
   return codepoint;
 }
 
+bool IsUsableTextSize(float pixel_size) { return FitsInt(std::round(pixel_size * 64.0)); }
+
+int LineHeightInPixels(Font const* font, float pixel_size) {
+  if (!font || !IsUsableTextSize(pixel_size)) return 0;
+  return static_cast<int>(std::ceil(GlyphAtlas::For(font).LineHeight(pixel_size)));
+}
+
 void TextLayout::Build(Font const* font, std::string const& text, float pixel_size) {
   vertices_.clear();
   runs_.clear();
   width_ = height_ = 0;
-  if (!font) return;
+  if (!font || !IsUsableTextSize(pixel_size)) return;
   GlyphAtlas& atlas = GlyphAtlas::For(font);
   float baseline = std::round(atlas.Ascender(pixel_size));
-  height_ = static_cast<int>(std::ceil(atlas.LineHeight(pixel_size)));
+  int const height = LineHeightInPixels(font, pixel_size);
 
   std::vector<Quad> quads;
   float pen = 0;
@@ -75,7 +83,10 @@ void TextLayout::Build(Font const* font, std::string const& text, float pixel_si
     }
     pen += glyph.advance;
   }
+  // A line too long to measure in ints draws nothing, as a size too large does.
+  if (!FitsInt(std::ceil(pen))) return;
   width_ = static_cast<int>(std::ceil(pen));
+  height_ = height;
 
   std::stable_sort(quads.begin(), quads.end(), [](Quad const& a, Quad const& b) { return a.page < b.page; });
   vertices_.reserve(quads.size() * 16);

@@ -32,5 +32,11 @@ class TextLayout {
   int width_ = 0, height_ = 0;
 };
 
+// Whether text can be laid out at `pixel_size`: a number whose 64ths of a pixel (the
+// font's own unit) fit an int. Text at any other size draws nothing and takes no room.
+bool IsUsableTextSize(float pixel_size);
+// Ascender to descender of `font` at `pixel_size` in whole pixels; 0 at an unusable size.
+int LineHeightInPixels(Font const* font, float pixel_size);
+
 // Decodes the next character of UTF-8 text at `*pos` and moves past it.
 uint32_t nextCodepoint(std::string const& text, size_t* pos);

@@ -42,6 +42,9 @@ bool writePng(FILE* file, png_uint_32 width, png_uint_32 height, png_bytepp rows
 }  // namespace
 
 bool screenshot_to(std::string const& path) {
+  // In the pass in which the desktop closed the window the scripts still run, with no
+  // OpenGL context left to read: there is nothing to shoot, and no file is touched.
+  if (!window()->IsOpen()) return false;
   // A zero byte would make fopen write to a shorter path than the script named.
   if (path.find('\0') != std::string::npos) return false;
   FILE* file = std::fopen(path.c_str(), "wb");

@@ -80,7 +80,8 @@ bool withinEpsilon(float a, float b, float e) {
   return larger / smaller - 1 <= e;  // false for a NaN
 }
 
-std::string roman_number(int rid) {
+std::string roman_number(int const index) {
+  long long rid = index;  // wide enough that adding 1 to the largest int still meets the check
   CHECK(rid >= 0);
   rid += 1;
   CHECK(rid < 40);

@@ -1,8 +1,9 @@
 """ScreenshotTo: an upright 8-bit RGBA PNG of what the window shows, and its failures."""
 import os
+import time
 import unittest
 
-from harness import Game
+from harness import Game, close_window
 from images import GL_FFI, Png
 
 RED, BLUE, GREEN = (255, 0, 0, 255), (0, 0, 255, 255), (0, 255, 0, 255)
@@ -88,6 +89,29 @@ class Screenshots(unittest.TestCase):
             data = f.read()
         self.assertEqual(BLUE, Png(data).pixel(0, 767))
         self.assertNotIn(b"previous contents", data)
+
+    def test_no_screenshot_once_the_desktop_closed_the_window(self):
+        # Each pass shoots from UI_Loop and gcstep and removes the files again; the pass in
+        # which the desktop closes the window still runs both, with no window left.
+        stage = """
+            function render() end function UI_Key() end function fuckshit() return "" end
+            local function shoot(name)
+              local shot = ScreenshotTo(name)
+              if shot then os.remove(name) else print(name, shot) end
+            end
+            function UI_Loop() shoot("loop.png") end
+            function gcstep() shoot("gc.png") end
+        """
+        self.game = Game(stage=stage)
+        self.game.start()
+        wid = self.game.window_id()
+        time.sleep(0.5)
+        close_window(wid)
+        result = self.game.finish(timeout=30)
+        self.assertEqual(0, result.status, result.stdout)
+        self.assertIn("loop.png\tfalse\ngc.png\tfalse\n", result.stdout)
+        self.assertFalse(os.path.exists(self.game.path("loop.png")))
+        self.assertFalse(os.path.exists(self.game.path("gc.png")))
 
 
 if __name__ == "__main__":

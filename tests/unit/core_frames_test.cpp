@@ -2,6 +2,7 @@
 // changes, opacity and leaving `world`.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,22 @@ TEST_F(EngineFrameTest, TextStartsCentredAtDepthZeroAndMovesInTheVirtualSpace) {
   for (int depth : {-7, 100001, 3}) {
     text.SetLayer(depth);
     EXPECT_EQ(depth, placementOf(text, text.id()).depth);
+  }
+}
+
+TEST_F(EngineFrameTest, TextMovedToNoNumberOrPastTheIntRangeDrawsNothing) {
+  float const inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float x, y;
+  } const cases[] = {
+      {inf, nan}, {nan, 240}, {320, -inf}, {1e30f, -1e30f},
+      {8589934592.0f, 240},  // 2^32 pixels of this world to the right, which an int wraps to 0
+  };
+  for (Case const& c : cases) {
+    Text text("\xe2\x96\x88\xe2\x96\x88");
+    text.ScaledMove(c.x, c.y);
+    Draw(world);
+    EXPECT_TRUE(Read().IsBlack(0, 0, kWidth, kHeight)) << c.x << "," << c.y;
   }
 }
 

@@ -1,6 +1,9 @@
 // The tableau's placement and depth order, solid boxes, and the state reset between frames.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "drawing_fixture.h"
 #include "vorn/frame.h"
 
@@ -53,6 +56,7 @@ TEST_F(TableauTest, PlacesChildrenByRelativePositionAndJustification) {
       {1, 1, 1, 1, 320 - 20, 240 - 10},             // bottom-right to bottom-right
       {1, 0, 0.5f, 0.5f, 320 - 10, -5},             // centred on the top-right corner
       {-0.1f, 2, 0, 0, -32, 480},                   // outside the tableau, unclamped
+      {6250000, -6250000, 0, 0, 2000000000, -1500000000},  // far out, still in the int range
   };
   std::vector<Block*> blocks;
   for (Case const& c : cases) {
@@ -63,6 +67,30 @@ TEST_F(TableauTest, PlacesChildrenByRelativePositionAndJustification) {
   for (size_t i = 0; i < blocks.size(); ++i) {
     EXPECT_EQ(cases[i].want_x, blocks[i]->GetX()) << "case " << i;
     EXPECT_EQ(cases[i].want_y, blocks[i]->GetY()) << "case " << i;
+  }
+}
+
+TEST_F(TableauTest, PlacesThatAreNoNumberOrBeyondTheIntRangeAreOffScreen) {
+  float const inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float x, y;
+  } const cases[] = {
+      {inf, nan}, {nan, 0.5f}, {0.5f, -inf}, {1e30f, -1e30f},
+      {13421773, 0.5f},  // 2^32 pixels to the right, which an int would wrap to the left edge
+  };
+  TableauFrame tableau;
+  std::vector<Block*> blocks;
+  for (Case const& c : cases) {
+    blocks.push_back(new Block(20, 10, kRed));
+    tableau.AddChild(blocks.back(), c.x, c.y, 0.5f, 0.5f, 0);
+  }
+  Draw(&tableau);
+  EXPECT_TRUE(Read().IsBlack(0, 0, kWidth, kHeight));
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    Block const& b = *blocks[i];
+    bool outside = b.GetX() + b.GetWidth() <= 0 || b.GetX() >= kWidth || b.GetY() + b.GetHeight() <= 0 ||
+                   b.GetY() >= kHeight;
+    EXPECT_TRUE(outside) << "case " << i << " at " << b.GetX() << "," << b.GetY();
   }
 }
 

@@ -370,4 +370,17 @@ TEST(ImageLoad, BrokenFilesGiveNullWithoutCrashing) {
   EXPECT_FALSE(Image::Load(InputStream("/tmp")));
 }
 
+// libjpeg steps over damage in the scan and fills the rest with grey; such a file is broken.
+TEST(ImageLoad, JpegWithDamagedScanGivesNull) {
+  Bytes jpeg = encodeJpeg(64, 64, 3, pattern(64, 64, 3));
+  Bytes cut_with_end = cut(jpeg, jpeg.size() / 2);
+  cut_with_end.insert(cut_with_end.end(), {0xFF, 0xD9});  // the end-of-image marker
+  Bytes extra_bytes = cut(jpeg, jpeg.size() - 2);
+  extra_bytes.insert(extra_bytes.end(), 32, 0x55);  // junk between the scan and the end marker
+  extra_bytes.insert(extra_bytes.end(), {0xFF, 0xD9});
+  EXPECT_TRUE(load(jpeg));
+  EXPECT_FALSE(load(cut_with_end));
+  EXPECT_FALSE(load(extra_bytes));
+}
+
 }  // namespace

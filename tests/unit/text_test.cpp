@@ -2,8 +2,13 @@
 // when the text or its size changes.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <limits>
+#include <vector>
+
 #include "drawing_fixture.h"
 #include "vorn/glyph_atlas.h"
+#include "vorn/pixels.h"
 #include "vorn/text.h"
 
 namespace {
@@ -130,6 +135,45 @@ TEST_F(TextTest, EmptyTextDrawsNothingButKeepsItsLineHeight) {
   Clear();
   text.Render();
   EXPECT_TRUE(Read().IsBlack(0, 0, kWidth, kHeight));
+}
+
+TEST_F(TextTest, SizesThatAreNoNumberOrTooLargeForTheFontDrawNothing) {
+  float const inf = std::numeric_limits<float>::infinity();
+  // 3.4e7 pixels is past what the font's 64ths of a pixel can count in an int.
+  for (float size : {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1e30f, 3.4e7f}) {
+    SCOPED_TRACE(size);
+    TextFrame text("Hello", style_);
+    text.SetTextSize(size);
+    text.SetPosition(10, 10, 0, 0, kWidth, kHeight);
+    EXPECT_EQ(0, text.GetWidth());
+    EXPECT_EQ(0, text.GetHeight());
+    Clear();
+    text.Render();
+    EXPECT_TRUE(Read().IsBlack(0, 0, kWidth, kHeight));
+    text.SetTextSize(24);
+    text.SetPosition(10, 10, 0, 0, kWidth, kHeight);
+    EXPECT_GT(text.GetWidth(), 40);
+  }
+}
+
+// Lets a test see where the fancy text placed its parts.
+class ProbedFancyText : public FancyTextFrame {
+ public:
+  using FancyTextFrame::FancyTextFrame;
+  using FancyTextFrame::GetParts;
+};
+
+TEST_F(TextTest, FancyTextPartsKeepTheirPlacesInTheIntRangeAndGoOffScreenPastIt) {
+  ProbedFancyText fancy("ab\1Cff0000ff\1cd", style_);
+  fancy.SetPosition(INT_MIN, 0, 0, 0, kWidth, kHeight);
+  std::vector<VornFrame*> parts(fancy.GetParts().begin(), fancy.GetParts().end());
+  ASSERT_EQ(2u, parts.size());
+  EXPECT_EQ(INT_MIN, parts[0]->GetX());
+  EXPECT_EQ(INT_MIN + parts[0]->GetWidth(), parts[1]->GetX());
+  fancy.SetPosition(INT_MAX - 5, INT_MAX, 0, 0, kWidth, kHeight);
+  EXPECT_EQ(INT_MAX - 5, parts[0]->GetX());
+  EXPECT_EQ(kOffScreen, parts[1]->GetX());
+  EXPECT_EQ(INT_MAX, parts[1]->GetY());
 }
 
 TEST_F(TextTest, ControlCharactersTakeNoRoom) {

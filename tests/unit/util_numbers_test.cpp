@@ -70,8 +70,10 @@ TEST_F(UtilNumbers, RomanNumbersOfOneToThirtyNine) {
   };
   for (auto const& c : cases) EXPECT_EQ(c.expected, roman_number(c.rid)) << c.rid;
   EXPECT_EQ(38, roman_max());
-  EXPECT_EXIT(roman_number(39), testing::ExitedWithCode(255), failedCheck("zemble/util.cpp", "rid < 40"));
-  EXPECT_EXIT(roman_number(-1), testing::ExitedWithCode(255), failedCheck("zemble/util.cpp", "rid >= 0"));
+  for (int const outside : {39, 40, INT_MAX - 1, INT_MAX})
+    EXPECT_EXIT(roman_number(outside), testing::ExitedWithCode(255), failedCheck("zemble/util.cpp", "rid < 40")) << outside;
+  for (int const negative : {-1, INT_MIN})
+    EXPECT_EXIT(roman_number(negative), testing::ExitedWithCode(255), failedCheck("zemble/util.cpp", "rid >= 0")) << negative;
 }
 
 TEST_F(UtilNumbers, FloatTextKeepsTheExactBits) {

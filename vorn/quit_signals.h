@@ -1,0 +1,12 @@
+// SIGINT and SIGTERM, for the system's event loop; not for the engine.
+#pragma once
+
+namespace vorn_detail {
+// Takes over SIGINT and SIGTERM (those not ignored at start): the first one asks for an
+// orderly quit, which the event loop answers by closing the window. A second one, or the
+// first when the loop has not answered it within a few seconds (a script caught in an
+// endless loop), ends the process at once with the signal's default action.
+void installQuitSignals();
+// True once for each quit asked for by a signal; answering it stops the countdown.
+bool takeQuitSignal();
+}  // namespace vorn_detail
