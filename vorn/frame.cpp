@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+#include "vorn/draw_state.h"
+
 VornFrame::VornFrame() = default;
 VornFrame::~VornFrame() = default;
 
@@ -112,16 +114,20 @@ void SolidBoxFrame::Render() const {
   float y1 = static_cast<float>(GetChild() ? GetY() : GetClipY1());
   float x2 = GetChild() ? x1 + static_cast<float>(GetWidth()) : static_cast<float>(GetClipX2());
   float y2 = GetChild() ? y1 + static_cast<float>(GetHeight()) : static_cast<float>(GetClipY2());
-  glColor4f(color_.r, color_.g, color_.b, color_.a);
-  if (outline_) {
-    // Four one-pixel strips: rectangles fill pixels exactly where lines may not.
-    glRectf(x1, y1, x2, y1 + 1);
-    glRectf(x1, y2 - 1, x2, y2);
-    glRectf(x1, y1 + 1, x1 + 1, y2 - 1);
-    glRectf(x2 - 1, y1 + 1, x2, y2 - 1);
-  } else {
-    glRectf(x1, y1, x2, y2);
+  {
+    FlatDrawScope flat;
+    glColor4f(color_.r, color_.g, color_.b, color_.a);
+    if (outline_) {
+      // Four one-pixel strips: rectangles fill pixels exactly where lines may not.
+      glRectf(x1, y1, x2, y1 + 1);
+      glRectf(x1, y2 - 1, x2, y2);
+      glRectf(x1, y1 + 1, x1 + 1, y2 - 1);
+      glRectf(x2 - 1, y1 + 1, x2, y2 - 1);
+    } else {
+      glRectf(x1, y1, x2, y2);
+    }
   }
+  // The child draws in the state the box was given.
   if (GetChild() && GetChild()->IsVisible()) GetChild()->Render();
 }
 
