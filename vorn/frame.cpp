@@ -56,6 +56,7 @@ void PrepareFrameState(int window_width, int window_height) {
   glDisable(GL_CULL_FACE);
   glDisable(GL_SCISSOR_TEST);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);  // the window's clear needs every channel too
   glActiveTexture(GL_TEXTURE0);
   glDisable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, 0);

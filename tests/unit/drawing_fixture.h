@@ -80,10 +80,11 @@ class DrawingTest : public ::testing::Test {
     SDL_Quit();
   }
 
+  // Starts a frame as the window does: the state first, then the clear.
   void Clear() {
+    PrepareFrameState(kWidth, kHeight);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    PrepareFrameState(kWidth, kHeight);
   }
 
   // What the target shows now.

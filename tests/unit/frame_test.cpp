@@ -173,6 +173,14 @@ TEST_F(SolidBoxTest, SolidBoxWithAChildCoversExactlyTheChild) {
   EXPECT_EQ(0, picture.At(119, 60).g);
 }
 
+// A frame of a fixed size that draws nothing.
+class Spacer : public VornFrame {
+ public:
+  Spacer(int w, int h) { UpdateSize(w, h); }
+  void Render() const override {}
+  void RecomputeSize() override {}
+};
+
 // A script's render: one change of OpenGL state, left in place.
 class ScriptRender : public VornFrame {
  public:
@@ -278,7 +286,8 @@ class FramesAfterAScript : public DrawingTest, public ::testing::WithParamInterf
   void SetUp() override {
     DrawingTest::SetUp();
     style_.font = LoadTestFont();
-    tableau_.AddChild(background_ = new SolidBoxFrame(nullptr, false, Color(0.2f, 0.6f, 1, 1)), 0, 0, 0, 0, -1);
+    tableau_.AddChild(background_ = new SolidBoxFrame(new Spacer(200, 240), false, Color(0.2f, 0.6f, 1, 1)), 0, 0,
+                      0, 0, -1);
     tableau_.AddChild(script_ = new ScriptRender, 0, 0, 0, 0, 0);
     tableau_.AddChild(text_ = new FancyTextFrame("Mix \xe2\x96\x88\1C00ff80ff\1ture", style_), 0.5f, 0.5f, 0.5f,
                       0.5f, 1);
@@ -294,13 +303,24 @@ class FramesAfterAScript : public DrawingTest, public ::testing::WithParamInterf
   static void record() {
     perf_chunks = {{-1e9f, 1e9f, 0, 1, 0, 0}, {-1e9f, 1e9f, 1, 0.5f, 0, 1}};
   }
+  // What an older frame left in the target, for the next frame's clear to remove.
+  static void scribble() {
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPopAttrib();
+  }
   Picture DrawThroughTheTableau() {
     record();
+    scribble();
     Draw(&tableau_);
     return Read();
   }
   // As a script's render that draws the frames itself, with no reset in between.
   Picture DrawInTheScriptsState(std::vector<float>* before, std::vector<float>* after) {
+    scribble();
     Clear();
     background_->Render();
     script_->Render();
