@@ -196,6 +196,8 @@ struct StateChange {
   std::function<void()> apply;
 };
 
+void PrintTo(StateChange const& change, std::ostream* out) { *out << change.name; }
+
 void enableWith(GLenum cap, std::function<void()> setting) {
   setting();
   glEnable(cap);
