@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vorn/pixels.h"
+#include "vorn/draw_state.h"
 
 VornFrame::VornFrame() = default;
 VornFrame::~VornFrame() = default;
@@ -63,6 +64,7 @@ void PrepareFrameState(int window_width, int window_height) {
   glDisable(GL_CULL_FACE);
   glDisable(GL_SCISSOR_TEST);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);  // the window's clear needs every channel too
   glActiveTexture(GL_TEXTURE0);
   glDisable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, 0);
@@ -121,16 +123,20 @@ void SolidBoxFrame::Render() const {
   float y1 = static_cast<float>(GetChild() ? GetY() : GetClipY1());
   float x2 = GetChild() ? x1 + static_cast<float>(GetWidth()) : static_cast<float>(GetClipX2());
   float y2 = GetChild() ? y1 + static_cast<float>(GetHeight()) : static_cast<float>(GetClipY2());
-  glColor4f(color_.r, color_.g, color_.b, color_.a);
-  if (outline_) {
-    // Four one-pixel strips: rectangles fill pixels exactly where lines may not.
-    glRectf(x1, y1, x2, y1 + 1);
-    glRectf(x1, y2 - 1, x2, y2);
-    glRectf(x1, y1 + 1, x1 + 1, y2 - 1);
-    glRectf(x2 - 1, y1 + 1, x2, y2 - 1);
-  } else {
-    glRectf(x1, y1, x2, y2);
+  {
+    FlatDrawScope flat;
+    glColor4f(color_.r, color_.g, color_.b, color_.a);
+    if (outline_) {
+      // Four one-pixel strips: rectangles fill pixels exactly where lines may not.
+      glRectf(x1, y1, x2, y1 + 1);
+      glRectf(x1, y2 - 1, x2, y2);
+      glRectf(x1, y1 + 1, x1 + 1, y2 - 1);
+      glRectf(x2 - 1, y1 + 1, x2, y2 - 1);
+    } else {
+      glRectf(x1, y1, x2, y2);
+    }
   }
+  // The child draws in the state the box was given.
   if (GetChild() && GetChild()->IsVisible()) GetChild()->Render();
 }
 

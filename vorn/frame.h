@@ -5,12 +5,14 @@
 // orthographic projection of the window in pixels (0,0 top-left), an identity model-view
 // matrix, the viewport of the whole window, blending on with (SRC_ALPHA,
 // ONE_MINUS_SRC_ALPHA), 2D texturing, depth test, alpha test, stencil test, fog,
-// lighting, culling and scissoring off, filled polygons, texture unit 0 active with no
-// texture bound and the MODULATE texture environment, no shader program, and the colour
-// opaque white. The tableau sets this before each of its children, so whatever one
-// child's Render changes never reaches the next. The parts of a multi-part frame and the
-// child of a box draw in the state their parent was given; text frames restore all they
-// change, so a script that draws one itself keeps its own transform and state.
+// lighting, culling and scissoring off, filled polygons, every colour channel written,
+// texture unit 0 active with no texture bound and the MODULATE texture environment, no
+// shader program, and the colour opaque white. The tableau sets this before each of its
+// children, so whatever one child's Render changes never reaches the next. The parts of
+// a multi-part frame and the child of a box draw in the state their parent was given.
+// Texts and boxes themselves draw in a flat state of their own (FlatDrawScope) whatever
+// else they find, and restore all they change, so a script that draws one itself keeps
+// its own transform and state, and the transform alone places them.
 #pragma once
 
 #include <cstdint>

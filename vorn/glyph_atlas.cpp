@@ -21,6 +21,35 @@ uint64_t glyphKey(uint32_t codepoint, int size_64) {
 
 int sizeIn64ths(float pixel_size) { return static_cast<int>(std::lround(pixel_size * 64.0f)); }
 
+// For its lifetime, uploads go to a page and read their bytes as they are, whatever
+// pixel-store and pixel-transfer state a script left; the script's texture binding and
+// that state come back afterwards.
+class PageUpload {
+ public:
+  PageUpload(GLuint page, int row_length) {
+    glPushAttrib(GL_PIXEL_MODE_BIT | GL_TEXTURE_BIT);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    struct Setting {
+      GLenum name;
+      GLint value;
+    } const store[] = {
+        {GL_UNPACK_ALIGNMENT, 1},  {GL_UNPACK_ROW_LENGTH, row_length}, {GL_UNPACK_SKIP_ROWS, 0},
+        {GL_UNPACK_SKIP_PIXELS, 0}, {GL_UNPACK_SWAP_BYTES, GL_FALSE},  {GL_UNPACK_LSB_FIRST, GL_FALSE},
+    };
+    for (Setting const& setting : store) glPixelStorei(setting.name, setting.value);
+    glPixelTransferi(GL_MAP_COLOR, GL_FALSE);
+    glPixelTransferf(GL_ALPHA_SCALE, 1);
+    glPixelTransferf(GL_ALPHA_BIAS, 0);
+    glBindTexture(GL_TEXTURE_2D, page);
+  }
+  ~PageUpload() {
+    glPopClientAttrib();
+    glPopAttrib();
+  }
+  PageUpload(PageUpload const&) = delete;
+  PageUpload& operator=(PageUpload const&) = delete;
+};
+
 }  // namespace
 
 GlyphAtlas& GlyphAtlas::For(Font const* font) {
@@ -88,15 +117,10 @@ AtlasGlyph GlyphAtlas::rasterise(uint32_t codepoint, int size_64) {
   }
   int x, y;
   place(glyph.width, glyph.height, &glyph.page, &x, &y);
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, bitmap.pitch);
-  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  glBindTexture(GL_TEXTURE_2D, pages_[glyph.page]);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, glyph.width, glyph.height, GL_ALPHA, GL_UNSIGNED_BYTE, bitmap.buffer);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glPopClientAttrib();
+  {
+    PageUpload upload(pages_[glyph.page], bitmap.pitch);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, glyph.width, glyph.height, GL_ALPHA, GL_UNSIGNED_BYTE, bitmap.buffer);
+  }
   ++uploads_;
   float const texel = 1.0f / kPageSize;
   glyph.u1 = static_cast<float>(x) * texel;
@@ -124,19 +148,16 @@ void GlyphAtlas::place(int width, int height, unsigned* page, int* x, int* y) {
 void GlyphAtlas::openPage() {
   GLuint texture = 0;
   glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  // A zeroed page: the padding between bitmaps must be transparent.
-  std::vector<unsigned char> clear(static_cast<size_t>(kPageSize) * kPageSize, 0);
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, kPageSize, kPageSize, 0, GL_ALPHA, GL_UNSIGNED_BYTE, clear.data());
-  glPopClientAttrib();
-  glBindTexture(GL_TEXTURE_2D, 0);
+  {
+    PageUpload upload(texture, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // A zeroed page: the padding between bitmaps must be transparent.
+    std::vector<unsigned char> clear(static_cast<size_t>(kPageSize) * kPageSize, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, kPageSize, kPageSize, 0, GL_ALPHA, GL_UNSIGNED_BYTE, clear.data());
+  }
   pages_.push_back(texture);
   shelf_x_ = shelf_y_ = shelf_height_ = 0;
 }

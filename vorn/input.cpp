@@ -45,8 +45,8 @@ constexpr KeyMapping kNamedKeys[] = {
     {SDLK_F5, 133},           {SDLK_F6, 134},       {SDLK_F7, 135},     {SDLK_F8, 136},
     {SDLK_F9, 137},           {SDLK_F10, 138},      {SDLK_F11, 139},    {SDLK_F12, 140},
     {SDLK_PRINTSCREEN, 153},  {SDLK_LSHIFT, 155},   {SDLK_RSHIFT, 156}, {SDLK_LCTRL, 157},
-    {SDLK_RIGHT, 166},        {SDLK_LEFT, 167},     {SDLK_UP, 168},     {SDLK_DOWN, 169},
-    {SDLK_DELETE, 190},
+    {SDLK_RCTRL, 158},        {SDLK_RIGHT, 166},    {SDLK_LEFT, 167},   {SDLK_UP, 168},
+    {SDLK_DOWN, 169},         {SDLK_DELETE, 190},
 };
 
 struct KeypadCharacter {

@@ -5,10 +5,10 @@
 
 // A key in the framework's numbering: 13 enter, 27 escape, 48-57 digits, 96 backquote,
 // 97-122 letters, 129-140 F1-F12, 153 print screen, 155/156 left/right shift,
-// 157 left control, 166-169 right/left/up/down arrows, 190 delete, 304/305 wheel
-// up/down, 306-310 left/right/middle/fourth/fifth mouse button. Every other key whose
-// SDL keycode is a character keeps that code (1-126); the rest are 400 + their
-// scancode. Device -1 is the keyboard and mouse.
+// 157/158 left/right control, 166-169 right/left/up/down arrows, 190 delete, 304/305
+// wheel up/down, 306-310 left/right/middle/fourth/fifth mouse button. Every other key
+// whose SDL keycode is a character keeps that code (1-126); the rest are 400 + their
+// scancode (keypad Enter is 488). Device -1 is the keyboard and mouse.
 struct VornKey {
   short index;
   short device;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "vorn/draw_state.h"
 #include "vorn/glyph_atlas.h"
 #include "vorn/pixels.h"
 
@@ -103,8 +104,8 @@ void TextLayout::Build(Font const* font, std::string const& text, float pixel_si
 void TextLayout::Draw(int x, int y, Color const& color) const {
   if (runs_.empty()) return;
   // Everything changed here is restored, so the caller's state (a script's own drawing
-  // state included) survives the text.
-  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT);
+  // state included) survives the text; only the caller's transform places it.
+  FlatDrawScope flat;
   glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
@@ -119,9 +120,6 @@ void TextLayout::Draw(int x, int y, Color const& color) const {
   glVertexPointer(2, GL_FLOAT, stride, vertices_.data());
   glTexCoordPointer(2, GL_FLOAT, stride, vertices_.data() + 2);
   glEnable(GL_TEXTURE_2D);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   glColor4f(color.r, color.g, color.b, color.a);
   for (PageRun const& run : runs_) {
     glBindTexture(GL_TEXTURE_2D, run.texture);
@@ -129,5 +127,4 @@ void TextLayout::Draw(int x, int y, Color const& color) const {
   }
   glPopMatrix();
   glPopClientAttrib();
-  glPopAttrib();
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "vorn/draw_state.h"
 #include "vorn/system.h"
 #include "zemble/debug.h"
 
@@ -60,6 +61,7 @@ void drawPerformanceBar() {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glDisable(GL_TEXTURE_2D);
+  FlatDrawScope flat;  // whatever else a script's drawing left, the bar looks the same
   glBegin(GL_QUADS);
   int deepest = 0;
   for (PerfChunk const& chunk : perf_chunks) {

@@ -110,6 +110,47 @@ class FramesOnScreen(unittest.TestCase):
         self.assertIn("no Color class\tfalse\tNo matching overload", result.stdout)
 
 
+    def test_texts_faders_and_the_bar_look_the_same_whatever_state_render_leaves(self):
+        (clean, vandalised, next_frame), result = self.run_steps(r"""
+            local function vandal()
+              gl.MatrixMode("TEXTURE") gl.LoadIdentity() gl.Scale(7, 3, 1) gl.MatrixMode("MODELVIEW")
+              gl.Enable("TEXTURE_GEN_S")
+              gl.Enable("COLOR_LOGIC_OP") gl.LogicOp("XOR")
+              gl.ColorMask(true, false, true, false)
+            end
+            local t, f, told
+            run_steps {
+              function()
+                t = Text_Make("%s Mix") t:Move(320, 240)
+                f = Fader_Make() f:SetOpacity(0.5) f:SetLayer(1)
+                Perfbar_Set(true)
+              end,
+              function() render = vandal end,
+              function()
+                render = function()
+                  if told then return end
+                  told = true
+                  local m = {gl.Get("TEXTURE_MATRIX")}
+                  print("texture matrix kept", m[1], m[6], m[11])
+                end
+              end,
+            }
+        """ % BLOCKS, 3)
+        self.assertIn("texture matrix kept\t7\t3\t1\n", result.stdout)
+        self.assertTrue(clean.lit(300, 360, 720, 410), "the text shows")
+        left_of_the_bar = int(0.96 * clean.width)
+
+        def row(picture, y):
+            return picture.rgb[y * clean.width * 3:(y * clean.width + left_of_the_bar) * 3]
+
+        for picture in (vandalised, next_frame):
+            differing = [y for y in range(clean.height) if row(picture, y) != row(clean, y)]
+            self.assertEqual([], differing[:5], "rows that differ left of the timing bar")
+            self.assertEqual((255, 255, 255), picture.rel(0.995, 0.862), "the timing bar's mark")
+            self.assertTrue(picture.lit(0.981 * clean.width, 0, 0.99 * clean.width, 0.85 * clean.height),
+                            "the timing bar's first column")
+
+
 class DemoGame(unittest.TestCase):
     def test_demo_fades_in_its_text_and_toggles_the_timing_bar_with_p(self):
         with open(os.path.join(ROOT, "data", "stage.lua")) as f:

@@ -170,6 +170,58 @@ class KeyQueries(InteractiveGame):
         self.assertRegex(result.stdout, r"Error at zemble/core_input\.cpp:\d+ - id\.size\(\) > 0\n")
 
 
+# Logs the answers for "ctrl" and "enter" whenever they change, every press of either
+# name, and the UI_Key calls for Return and keypad Enter; quits on the x key.
+TWIN_KEYS = """
+local last
+function UI_Loop()
+  local now = "ctrl=" .. tostring(IsKeyDownFrame("ctrl")) .. " enter=" .. tostring(IsKeyDownFrame("enter"))
+  if now ~= last then print("now " .. now) last = now end
+  for _, name in ipairs({"ctrl", "enter"}) do
+    if WasKeyPressed_Frame(name) then print("pressed " .. name) end
+  end
+end
+function UI_Key(name, char, kind)
+  if name == "enter" then print("key enter|" .. tostring(char and char:byte()) .. "|" .. kind) end
+  if name == "x" and kind == "press" then TriggerExit() end
+end
+function gcstep() end function render() end
+function fuckshit() return "" end
+"""
+
+# X keycodes of the keys whose keysyms Xvfb's keymap may resolve to their left twins.
+LEFT_CONTROL, RIGHT_CONTROL, KEYPAD_ENTER = "37", "105", "104"
+
+
+class TwinKeys(InteractiveGame):
+    def test_either_control_is_ctrl_and_keypad_enter_is_enter(self):
+        def hold(*steps):
+            for step in steps:
+                xdotool(*step.split())
+                time.sleep(0.3)
+
+        def send(wid):
+            hold("keydown " + LEFT_CONTROL, "keyup " + LEFT_CONTROL)
+            hold("keydown " + RIGHT_CONTROL, "keyup " + RIGHT_CONTROL)
+            # Overlapping: letting go of one Control while the other is held keeps "ctrl" down.
+            hold("keydown " + LEFT_CONTROL, "keydown " + RIGHT_CONTROL, "keyup " + LEFT_CONTROL,
+                 "keyup " + RIGHT_CONTROL)
+            hold("keydown " + RIGHT_CONTROL, "keydown " + LEFT_CONTROL, "keyup " + RIGHT_CONTROL,
+                 "keyup " + LEFT_CONTROL)
+            hold("keydown " + KEYPAD_ENTER, "keyup " + KEYPAD_ENTER, "keydown Return", "keyup Return")
+            xdotool("key", "x")
+
+        result = self.play(TWIN_KEYS, send)
+        self.assertEqual(0, result.status, result.stdout)
+        events = [l for l in result.lines if l.startswith(("now ", "pressed ", "key "))]
+        start = events.index("now ctrl=false enter=false")
+        ctrl_held = ["now ctrl=true enter=false", "pressed ctrl", "now ctrl=false enter=false"]
+        overlapping = ["now ctrl=true enter=false", "pressed ctrl", "pressed ctrl", "now ctrl=false enter=false"]
+        enter = ["key enter|13|press", "now ctrl=false enter=true", "pressed enter", "key enter|13|release",
+                 "now ctrl=false enter=false"]
+        self.assertEqual(ctrl_held * 2 + overlapping * 2 + enter * 2, events[start + 1:], result.stdout)
+
+
 # Holds F12 itself for exactly three frames: it presses the key in the frame after the
 # test's "g", and lets go in the UI_Loop of the third state (the key state of that frame
 # was already taken). Each state logs its generation and its passes.

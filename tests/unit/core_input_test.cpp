@@ -43,10 +43,11 @@ TEST(KeyEventNames, NameKeysByTheTable) {
       {{166, -1}, "arrow_right"}, {{168, -1}, "arrow_up"}, {{169, -1}, "arrow_down"}, {{97, -1}, "a"},
       {{122, -1}, "z"}, {{48, -1}, "0"}, {{57, -1}, "9"}, {{96, -1}, "`"}, {{130, -1}, "f2"},
       {{190, -1}, "delete"}, {{153, -1}, "printscreen"}, {{13, -1}, "enter"}, {{27, -1}, "escape"},
+      {{488, -1}, "enter"},  // keypad Enter
       // Keys without a name: the other function keys, the modifiers, punctuation,
       // upper-case indices, the no-key value, and every key of another device.
-      {{129, -1}, ""}, {{140, -1}, ""}, {{155, -1}, ""}, {{157, -1}, ""}, {{44, -1}, ""}, {{65, -1}, ""},
-      {{32, -1}, ""}, {{400, -1}, ""}, {VornKey(), ""}, {{97, 0}, ""}, {{306, 2}, ""}, {{13, 1}, ""},
+      {{129, -1}, ""}, {{140, -1}, ""}, {{155, -1}, ""}, {{157, -1}, ""}, {{158, -1}, ""}, {{44, -1}, ""},
+      {{65, -1}, ""}, {{32, -1}, ""}, {{400, -1}, ""}, {VornKey(), ""}, {{97, 0}, ""}, {{306, 2}, ""}, {{13, 1}, ""},
   };
   for (Case const& c : cases)
     EXPECT_EQ(c.name, keyEventName(c.key)) << c.key.index << "/" << c.key.device;
@@ -97,7 +98,9 @@ TEST_F(KeyListCalls, PassesNameCharacterAndKindWithNilForWhatIsMissing) {
   keys.OnKeyEvent(KeyEvent({VornKey(306, -1), VornKey(97, -1)}, 4));  // only the first key counts
   keys.OnKeyEvent(KeyEvent({VornKey(13, -1)}, 7));  // unknown kind: empty string
   keys.OnKeyEvent(KeyEvent({}, 2));  // no key: no name, and no character for it
-  EXPECT_EQ("a|a|press;nil|,|release;arrow_left|nil|press_repeat;mouse_left|nil|press_double;enter|\r|",
+  keys.OnKeyEvent(KeyEvent({VornKey(488, -1)}, 2));  // keypad Enter is Return's twin
+  EXPECT_EQ("a|a|press;nil|,|release;arrow_left|nil|press_repeat;mouse_left|nil|press_double;enter|\r|;"
+            "enter|\r|press",
             calls());
   EXPECT_EQ(0, lua_gettop(L));
 }

@@ -1,5 +1,6 @@
 // A real OpenGL context for tests of drawing: a hidden SDL window whose context renders
-// into an offscreen framebuffer of a fixed size, read back pixel by pixel.
+// into an offscreen framebuffer of a fixed size, with depth and stencil as the game's
+// window has them, read back pixel by pixel.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -65,6 +66,10 @@ class DrawingTest : public ::testing::Test {
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+    glGenRenderbuffers(1, &depth_stencil_);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_stencil_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_stencil_);
     ASSERT_EQ(static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE), glCheckFramebufferStatus(GL_FRAMEBUFFER));
     Clear();
   }
@@ -75,10 +80,11 @@ class DrawingTest : public ::testing::Test {
     SDL_Quit();
   }
 
+  // Starts a frame as the window does: the state first, then the clear.
   void Clear() {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
     PrepareFrameState(kWidth, kHeight);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   }
 
   // What the target shows now.
@@ -105,5 +111,5 @@ class DrawingTest : public ::testing::Test {
 
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
-  GLuint framebuffer_ = 0, colour_ = 0;
+  GLuint framebuffer_ = 0, colour_ = 0, depth_stencil_ = 0;
 };

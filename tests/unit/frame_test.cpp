@@ -1,11 +1,15 @@
-// The tableau's placement and depth order, solid boxes, and the state reset between frames.
+// The tableau's placement and depth order, solid boxes, the state reset between frames,
+// and the framework's own frames drawing alike whatever state a script left.
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <vector>
+#include <functional>
 
 #include "drawing_fixture.h"
 #include "vorn/frame.h"
+#include "vorn/text.h"
+#include "zemble/perfbar.h"
 
 namespace {
 
@@ -195,5 +199,193 @@ TEST_F(SolidBoxTest, SolidBoxWithAChildCoversExactlyTheChild) {
   EXPECT_EQ(0, picture.At(120, 59).g);
   EXPECT_EQ(0, picture.At(119, 60).g);
 }
+
+// A frame of a fixed size that draws nothing.
+class Spacer : public VornFrame {
+ public:
+  Spacer(int w, int h) { UpdateSize(w, h); }
+  void Render() const override {}
+  void RecomputeSize() override {}
+};
+
+// A script's render: one change of OpenGL state, left in place.
+class ScriptRender : public VornFrame {
+ public:
+  void Render() const override {
+    if (change) change();
+  }
+  std::function<void()> change;
+};
+
+// State changes a script's render may leave behind, one each.
+struct StateChange {
+  char const* name;
+  std::function<void()> apply;
+};
+
+void PrintTo(StateChange const& change, std::ostream* out) { *out << change.name; }
+
+void enableWith(GLenum cap, std::function<void()> setting) {
+  setting();
+  glEnable(cap);
+}
+
+GLuint blackTexture1d() {
+  GLuint texture;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_1D, texture);
+  unsigned char const texel[4] = {0, 0, 0, 255};
+  glTexImage1D(GL_TEXTURE_1D, 0, GL_RGBA, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+  glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  return texture;
+}
+
+GLuint magentaProgram() {
+  char const* source = "void main() { gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0); }";
+  GLuint shader = glCreateShader(GL_FRAGMENT_SHADER);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLuint program = glCreateProgram();
+  glAttachShader(program, shader);
+  glLinkProgram(program);
+  return program;
+}
+
+StateChange const kStateChanges[] = {
+    {"TextureMatrixScale", [] { glMatrixMode(GL_TEXTURE); glScalef(7, 3, 1); glMatrixMode(GL_MODELVIEW); }},
+    {"TextureGenS", [] { glEnable(GL_TEXTURE_GEN_S); }},
+    {"TextureGenT", [] { glEnable(GL_TEXTURE_GEN_T); }},
+    {"TextureGenR", [] { glEnable(GL_TEXTURE_GEN_R); }},
+    {"TextureGenQ", [] { glEnable(GL_TEXTURE_GEN_Q); }},
+    {"LogicOpXor", [] { enableWith(GL_COLOR_LOGIC_OP, [] { glLogicOp(GL_XOR); }); }},
+    {"ColorMask", [] { glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE); }},
+    {"Lighting", [] { glEnable(GL_LIGHTING); }},
+    {"Fog", [] { enableWith(GL_FOG, [] { glFogi(GL_FOG_MODE, GL_LINEAR); glFogf(GL_FOG_END, 0); }); }},
+    {"AlphaTest", [] { enableWith(GL_ALPHA_TEST, [] { glAlphaFunc(GL_GREATER, 0.99f); }); }},
+    {"DepthTestNever", [] { enableWith(GL_DEPTH_TEST, [] { glDepthFunc(GL_NEVER); }); }},
+    {"StencilTest", [] { enableWith(GL_STENCIL_TEST, [] { glStencilFunc(GL_NEVER, 1, 0xff); }); }},
+    {"Scissor", [] { enableWith(GL_SCISSOR_TEST, [] { glScissor(0, 0, 2, 2); }); }},
+    {"ClipPlane", [] {
+       GLdouble const keep_far_right[4] = {1, 0, 0, -100000};
+       enableWith(GL_CLIP_PLANE0, [&] { glClipPlane(GL_CLIP_PLANE0, keep_far_right); });
+     }},
+    {"PolygonModeLine", [] { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); }},
+    {"PolygonStipple", [] {
+       GLubyte pattern[128];
+       for (int i = 0; i < 128; ++i) pattern[i] = (i / 4) % 2 ? 0xaa : 0x55;
+       enableWith(GL_POLYGON_STIPPLE, [&] { glPolygonStipple(pattern); });
+     }},
+    {"LineStipple", [] { enableWith(GL_LINE_STIPPLE, [] { glLineStipple(1, 0x0101); }); }},
+    {"ColorMaterial", [] { glEnable(GL_COLOR_MATERIAL); }},
+    {"Texture1d", [] { enableWith(GL_TEXTURE_1D, [] { blackTexture1d(); }); }},
+    {"ShaderProgram", [] { glUseProgram(magentaProgram()); }},
+    {"PixelZoom", [] { glPixelZoom(3, 0.5f); }},
+};
+
+// The state a script may rely on keeping, as far as the frames here could touch it.
+std::vector<float> scriptState() {
+  std::vector<float> state;
+  for (GLenum cap : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q, GL_COLOR_LOGIC_OP,
+                     GL_LIGHTING, GL_FOG, GL_ALPHA_TEST, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_SCISSOR_TEST,
+                     GL_CLIP_PLANE0, GL_POLYGON_STIPPLE, GL_LINE_STIPPLE, GL_COLOR_MATERIAL, GL_TEXTURE_1D,
+                     GL_BLEND})
+    state.push_back(glIsEnabled(cap));
+  auto add = [&](GLenum name, int count) {
+    float values[16];
+    glGetFloatv(name, values);
+    state.insert(state.end(), values, values + count);
+  };
+  add(GL_TEXTURE_MATRIX, 16);
+  add(GL_COLOR_WRITEMASK, 4);
+  add(GL_POLYGON_MODE, 2);
+  add(GL_CURRENT_PROGRAM, 1);
+  add(GL_ZOOM_X, 1);
+  add(GL_ZOOM_Y, 1);
+  add(GL_MATRIX_MODE, 1);
+  add(GL_TEXTURE_BINDING_1D, 1);
+  add(GL_TEXTURE_BINDING_2D, 1);
+  add(GL_CURRENT_COLOR, 4);
+  return state;
+}
+
+// A backdrop, a script's render, then a text, a fader and the timing bar over them; all
+// but the script's are the framework's frames, which a script's state must not reach.
+class FramesAfterAScript : public DrawingTest, public ::testing::WithParamInterface<StateChange> {
+ protected:
+  void SetUp() override {
+    DrawingTest::SetUp();
+    style_.font = LoadTestFont();
+    tableau_.AddChild(background_ = new SolidBoxFrame(new Spacer(200, 240), false, Color(0.2f, 0.6f, 1, 1)), 0, 0,
+                      0, 0, -1);
+    tableau_.AddChild(script_ = new ScriptRender, 0, 0, 0, 0, 0);
+    tableau_.AddChild(text_ = new FancyTextFrame("Mix \xe2\x96\x88\1C00ff80ff\1ture", style_), 0.5f, 0.5f, 0.5f,
+                      0.5f, 1);
+    tableau_.AddChild(fader_ = new SolidBoxFrame(nullptr, false, Color(0, 0, 0, 0.5f)), 0, 0, 0, 0, 2);
+    tableau_.AddChild(bar_ = new Perfbar, 0, 0, 0, 0, 3);
+    set_perfbar(true);
+  }
+  void TearDown() override {
+    set_perfbar(false);
+    DrawingTest::TearDown();
+  }
+  // Two columns of the timing bar that reach past both edges, wherever the recording started.
+  static void record() {
+    perf_chunks = {{-1e9f, 1e9f, 0, 1, 0, 0}, {-1e9f, 1e9f, 1, 0.5f, 0, 1}};
+  }
+  // What an older frame left in the target, for the next frame's clear to remove.
+  static void scribble() {
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPopAttrib();
+  }
+  Picture DrawThroughTheTableau() {
+    record();
+    scribble();
+    Draw(&tableau_);
+    return Read();
+  }
+  // As a script's render that draws the frames itself, with no reset in between.
+  Picture DrawInTheScriptsState(std::vector<float>* before, std::vector<float>* after) {
+    scribble();
+    Clear();
+    background_->Render();
+    script_->Render();
+    *before = scriptState();
+    text_->Render();
+    fader_->Render();
+    record();
+    bar_->Render();
+    *after = scriptState();
+    return Read();
+  }
+  TextStyle style_;
+  TableauFrame tableau_;
+  VornFrame* background_ = nullptr;
+  ScriptRender* script_ = nullptr;
+  VornFrame *text_ = nullptr, *fader_ = nullptr, *bar_ = nullptr;
+};
+
+size_t differingPixels(Picture const& a, Picture const& b) {
+  size_t count = 0;
+  for (size_t i = 0; i < a.pixels.size(); i += 4)
+    if (!std::equal(&a.pixels[i], &a.pixels[i] + 4, &b.pixels[i])) ++count;
+  return count;
+}
+
+TEST_P(FramesAfterAScript, LookTheSameAndLeaveTheScriptsStateAlone) {
+  Picture clean = DrawThroughTheTableau();
+  ASSERT_GT(clean.Brightest(140, 100, 180, 140).r, 100) << "the text shows";
+  script_->change = GetParam().apply;
+  EXPECT_EQ(0u, differingPixels(clean, DrawThroughTheTableau())) << "pixels differ through the tableau";
+  std::vector<float> before, after;
+  EXPECT_EQ(0u, differingPixels(clean, DrawInTheScriptsState(&before, &after))) << "pixels differ in its state";
+  EXPECT_EQ(before, after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vandals, FramesAfterAScript, ::testing::ValuesIn(kStateChanges),
+                         [](::testing::TestParamInfo<StateChange> const& info) { return info.param.name; });
 
 }  // namespace

@@ -21,13 +21,13 @@ using vorn_detail::keyIndexFromKeysym;
 std::map<SDL_Keycode, short> const kListedKeys = {
     {SDLK_RETURN, 13}, {SDLK_ESCAPE, 27},      {SDLK_0, 48},       {SDLK_9, 57},      {SDLK_BACKQUOTE, 96},
     {SDLK_a, 97},      {SDLK_z, 122},          {SDLK_F1, 129},     {SDLK_F2, 130},    {SDLK_F12, 140},
-    {SDLK_PRINTSCREEN, 153}, {SDLK_LSHIFT, 155}, {SDLK_RSHIFT, 156}, {SDLK_LCTRL, 157}, {SDLK_RIGHT, 166},
-    {SDLK_LEFT, 167},  {SDLK_UP, 168},         {SDLK_DOWN, 169},   {SDLK_DELETE, 190},
+    {SDLK_PRINTSCREEN, 153}, {SDLK_LSHIFT, 155}, {SDLK_RSHIFT, 156}, {SDLK_LCTRL, 157}, {SDLK_RCTRL, 158},
+    {SDLK_RIGHT, 166}, {SDLK_LEFT, 167},       {SDLK_UP, 168},     {SDLK_DOWN, 169},  {SDLK_DELETE, 190},
 };
 
 bool isListedIndex(short i) {
   return i == 13 || i == 27 || (i >= 48 && i <= 57) || (i >= 96 && i <= 122) || (i >= 129 && i <= 140) ||
-         i == 153 || (i >= 155 && i <= 157) || (i >= 166 && i <= 169) || i == 190 || (i >= 304 && i <= 308);
+         i == 153 || (i >= 155 && i <= 158) || (i >= 166 && i <= 169) || i == 190 || (i >= 304 && i <= 308);
 }
 
 bool isListedKeycode(SDL_Keycode code) {
@@ -63,9 +63,11 @@ TEST(KeyNumbering, ListedKeysGetTheirIndicesAndEveryOtherKeyOneOfItsOwn) {
       EXPECT_FALSE(isListedIndex(index)) << "keycode " << code << " took " << index;
     }
   }
-  // Keys that might look like listed ones keep indices of their own.
-  for (SDL_Keycode code : {SDLK_KP_ENTER, SDLK_RCTRL, SDLK_KP_0, SDLK_KP_9, SDLK_F13})
+  // Keys that might look like listed ones keep indices of their own; keypad Enter's is
+  // derived from its scancode.
+  for (SDL_Keycode code : {SDLK_KP_ENTER, SDLK_KP_0, SDLK_KP_9, SDLK_F13})
     EXPECT_FALSE(isListedIndex(keyIndexFromKeysym(code, scancodeOf(code)))) << code;
+  EXPECT_EQ(488, keyIndexFromKeysym(SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER));
 }
 
 TEST(KeyNumbering, MouseKeysAreNotKeyboardKeys) {

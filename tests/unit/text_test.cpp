@@ -81,6 +81,32 @@ TEST_F(TextTest, DrawsInTheCallersTransformAndRestoresWhatItChanges) {
   EXPECT_FALSE(vertex_array);
 }
 
+TEST_F(TextTest, NewGlyphsUploadAsRasterisedWhateverPixelStateTheCallerLeft) {
+  style_.size = 37;  // glyphs no other test rasterises
+  GLuint callers_texture = 0;
+  glGenTextures(1, &callers_texture);
+  glBindTexture(GL_TEXTURE_2D, callers_texture);
+  glPixelTransferf(GL_ALPHA_SCALE, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 3);
+  GlyphAtlas& atlas = GlyphAtlas::For(style_.font);
+  int uploads = atlas.GetUploadCount();
+  TextFrame text("\xe2\x96\x88", style_);
+  text.SetPosition(10, 10, 0, 0, kWidth, kHeight);
+  ASSERT_LT(uploads, atlas.GetUploadCount());
+  GLint bound = 0, skip_rows = 0;
+  GLfloat alpha_scale = 1;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glGetIntegerv(GL_UNPACK_SKIP_ROWS, &skip_rows);
+  glGetFloatv(GL_ALPHA_SCALE, &alpha_scale);
+  EXPECT_EQ(static_cast<GLint>(callers_texture), bound);
+  EXPECT_EQ(3, skip_rows);
+  EXPECT_EQ(0, alpha_scale);
+  glPixelTransferf(GL_ALPHA_SCALE, 1);
+  Clear();
+  text.Render();
+  EXPECT_EQ(255, Read().Brightest(10, 10, 10 + text.GetWidth(), 10 + text.GetHeight()).r);
+}
+
 TEST_F(TextTest, MeasuresOnlyWhenTextOrSizeChanges) {
   TextFrame text("steady", style_);
   text.SetPosition(0, 0, 0, 0, kWidth, kHeight);
