@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "vorn/pixels.h"
 #include "vorn/draw_state.h"
+#include "vorn/pixels.h"
 
 VornFrame::VornFrame() = default;
 VornFrame::~VornFrame() = default;

@@ -2,9 +2,9 @@
 // and the framework's own frames drawing alike whatever state a script left.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <vector>
-#include <functional>
 
 #include "drawing_fixture.h"
 #include "vorn/frame.h"
