@@ -149,7 +149,7 @@ class FailurePath(unittest.TestCase):
             ([], None, [r"adaptaload_wrapped\(", r"luainit\(", r"zemble_init\(", r"main$"]),
             ([], SCRIPT_ERROR, [r"framePass\(", r"zemble_init\(", r"main$"]),
             # Through the Lua VM the chain of frame pointers ends: the walk stops there.
-            ([], bad_key, [r"adapt\(", r"IsKeyDownFrameAdapter\(", r"luabind::"]),
+            ([], bad_key, [r"queryKeys\(", r"eitherKeyHas\(", r"IsKeyDownFrameAdapter\(", r"luabind::"]),
         ]
         for args, stage, callers in cases:
             with self.subTest(args=args, check=callers[0]):
