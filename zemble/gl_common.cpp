@@ -111,15 +111,25 @@ bool same_text(char const* a, char const* b, size_t length) {
 
 }  // namespace
 
-GLenum get_gl_enum(lua_State* L, int index) {
+bool read_gl_enum(lua_State* L, int index, GLenum* value) {
   size_t length = 0;
   char const* text = lua_tolstring(L, index, &length);
-  if (!text) return static_cast<GLenum>(ENUM_ERROR);
+  if (!text) return false;
   // Before the maps are filled no answer is final, so nothing is kept.
-  if (length > kCachedTextLength || !tabled) return joined_enum(text, length);
+  if (length > kCachedTextLength || !tabled) {
+    *value = joined_enum(text, length);
+    return true;
+  }
   CachedName& slot = cache_slot(text);
-  if (slot.length == length && same_text(slot.text, text, length)) return slot.value;
-  return convert_and_keep(slot, text, length);
+  *value = slot.length == length && same_text(slot.text, text, length) ? slot.value
+                                                                      : convert_and_keep(slot, text, length);
+  return true;
+}
+
+GLenum get_gl_enum(lua_State* L, int index) {
+  GLenum value = static_cast<GLenum>(ENUM_ERROR);
+  read_gl_enum(L, index, &value);
+  return value;
 }
 
 char const* get_str_gl_enum(GLenum value) {
