@@ -43,17 +43,6 @@ double lua_ns(lua_State* L, std::string const& function, std::string const& call
   return best * 1e9 / kCalls;
 }
 
-double clear_ns() {
-  double best = 1e300;
-  for (int t = 0; t < kTries; ++t) {
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kCalls; ++i) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glFinish();
-    best = std::min(best, seconds_since(start));
-  }
-  return best * 1e9 / kCalls;
-}
-
 // The baselines: what a script host without argument tests or names would write.
 int empty(lua_State*) { return 0; }
 
@@ -68,8 +57,13 @@ int plain_enable(lua_State* L) {
   return 0;
 }
 
+int plain_clear(lua_State* L) {
+  if (lua_tolstring(L, 1, nullptr)) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  return 0;
+}
+
 struct Sample {
-  double color, plain_color, enable, plain_enable, clear, direct_clear, empty;
+  double color, plain_color, enable, plain_enable, clear, plain_clear, empty;
 };
 
 Sample measure(lua_State* L) {
@@ -79,8 +73,14 @@ Sample measure(lua_State* L) {
   s.plain_color = lua_ns(L, "plain_color", "f(0.25, 0.5, 0.75, 1)");
   s.enable = lua_ns(L, "gl.Enable", "f('BLEND')");
   s.plain_enable = lua_ns(L, "plain_enable", "f('BLEND')");
+  // With every buffer's write mask off OpenGL clears nothing and answers in a steady
+  // time, which leaves the binding's own cost standing out of the noise of the clears.
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glDepthMask(GL_FALSE);
   s.clear = lua_ns(L, "gl.Clear", "f('COLOR_BUFFER_BIT,DEPTH_BUFFER_BIT')");
-  s.direct_clear = clear_ns();
+  s.plain_clear = lua_ns(L, "plain_clear", "f('COLOR_BUFFER_BIT,DEPTH_BUFFER_BIT')");
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
   return s;
 }
 
@@ -96,10 +96,11 @@ Row const rows[] = {
      [](Sample const& s) { return s.color / s.plain_color; }},
     {"gl.Enable('BLEND')", "Lua -> C taking a string -> glEnable", 1.3,
      [](Sample const& s) { return s.enable / s.plain_enable; }},
-    // The binding's own cost: the call through Lua less the same glClear made from C++,
-    // beside an empty C function called with the same string.
+    // What the binding costs beyond the OpenGL call, beside an empty C function called
+    // with the same string: the call less what a plain Lua -> C -> glClear spends beyond
+    // that empty call (its glClear).
     {"gl.Clear('COLOR_BUFFER_BIT,DEPTH_BUFFER_BIT')", "empty C function from Lua", 2.5,
-     [](Sample const& s) { return (s.clear - s.direct_clear) / s.empty; }},
+     [](Sample const& s) { return (s.clear - (s.plain_clear - s.empty)) / s.empty; }},
 };
 
 double median(std::vector<double> v) {
@@ -119,6 +120,7 @@ void BM_GlCallTargets(benchmark::State& state) {
   lua_register(L, "empty", empty);
   lua_register(L, "plain_color", plain_color);
   lua_register(L, "plain_enable", plain_enable);
+  lua_register(L, "plain_clear", plain_clear);
   for (auto _ : state) {
     std::vector<Sample> samples;
     for (int round = 0; round < kRounds; ++round) samples.push_back(measure(L));
