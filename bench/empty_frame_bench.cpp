@@ -3,7 +3,9 @@
 // 1024 x 768 window with its 24/8 depth-stencil buffer, in the same process. The engine
 // runs for real (zemble_init, in a fresh working directory with an empty game); its
 // UI_Loop calls back into this file through LuaJIT's FFI, which times rounds of engine
-// passes and runs a round of bare frames on the engine's own window between them.
+// passes and runs a round of bare frames on the engine's own window between them. A third
+// loop, the bare one keeping each finished frame for screenshots as the engine does,
+// shows how much of the difference that copy is.
 // Run under a display, see README.md.
 #include <benchmark/benchmark.h>
 
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "vorn/window.h"
+#include "vorn/window_internal.h"
 #include "zemble/core.h"
 
 namespace {
@@ -48,16 +51,19 @@ function de_fuckshit() end
 struct Rounds {
   int passes = 0;
   Clock::time_point round_start;
-  std::vector<double> engine_ms, bare_ms;
+  std::vector<double> engine_ms, bare_ms, keeping_ms;
 } rounds;
 
 double ms_since(Clock::time_point start, int frames) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / frames;
 }
 
-// Milliseconds per frame of the plain loop on the window the engine made current.
-double bare_frames(int frames) {
+// Milliseconds per frame of the plain loop on the window the engine made current; with
+// `keep`, it also keeps each finished frame as the engine's window does.
+double bare_frames(int frames, bool keep) {
   SDL_Window* window = SDL_GL_GetCurrentWindow();
+  int width = 0, height = 0;
+  SDL_GL_GetDrawableSize(window, &width, &height);
   auto start = Clock::now();
   for (int i = 0; i < frames; ++i) {
     SDL_Event event;
@@ -65,6 +71,7 @@ double bare_frames(int frames) {
     }
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (keep) vorn_detail::keepShownFrame(width, height);
     SDL_GL_SwapWindow(window);
   }
   return ms_since(start, frames);
@@ -99,7 +106,8 @@ extern "C" int empty_frame_bench_pass() {
   if (pass == 0) rounds.round_start = Clock::now();
   if (pass <= 0 || pass % kFramesPerRound != 0) return 0;
   rounds.engine_ms.push_back(ms_since(rounds.round_start, kFramesPerRound));
-  rounds.bare_ms.push_back(bare_frames(kFramesPerRound));
+  rounds.bare_ms.push_back(bare_frames(kFramesPerRound, false));
+  rounds.keeping_ms.push_back(bare_frames(kFramesPerRound, true));
   rounds.round_start = Clock::now();
   return static_cast<int>(rounds.engine_ms.size()) >= kRounds;
 }
@@ -130,9 +138,12 @@ void BM_EmptyFrame(benchmark::State& state) {
   std::printf("  ratio %.2fx (rounds %.2fx .. %.2fx), target %.2fx: %s\n", ratio,
               *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
               kTarget, ratio <= kTarget ? "met" : "NOT MET");
+  std::printf("  the bare loop keeping each frame for screenshots: %.3f ms, the engine %.2fx that\n",
+              median(rounds.keeping_ms), median(rounds.engine_ms) / median(rounds.keeping_ms));
   state.counters["ratio"] = ratio;
   state.counters["engine ms"] = median(rounds.engine_ms);
   state.counters["bare ms"] = median(rounds.bare_ms);
+  state.counters["bare keeping ms"] = median(rounds.keeping_ms);
 }
 
 BENCHMARK(BM_EmptyFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
