@@ -114,6 +114,8 @@ TEST_F(GlTest, ConversionsAnswerForTheirTextWhenTextsReuseAnAddress) {
     texts.push_back({name + "X", 0xFFFFFFFE});
     texts.push_back({"FOG," + name, 0x0B60 | gl_enums[i].value});
   }
+  texts.push_back({"COLOR_BUFFER_BIT,DEPTH_BUFFER_BIT,STENCIL_BUFFER_BIT,ACCUM_BUFFER_BIT", 0x4700});
+  texts.push_back({"COLOR_BUFFER_BIT,DEPTH_BUFFER_BIT,STENCIL_BUFFER_BIT,ACCUM_BUFFER_BITS", 0x4500});
   std::set<void const*> addresses;
   for (int pass = 0; pass < 2; ++pass) {
     for (auto const& [text, value] : texts) {
