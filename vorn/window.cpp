@@ -109,7 +109,10 @@ void drawWindow() {
   }
   PrepareFrameState(width, height);
   glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // Depth and stencil share one buffer: clearing depth alone makes software renderers
+  // keep every pixel's stencil bits with a masked read-modify-write, clearing both is a
+  // plain fill. Scripts that use the stencil buffer get it cleared each frame.
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   for (RootFrame& root : roots) {
     if (!root.frame->IsVisible()) continue;
     PrepareFrameState(width, height);

@@ -71,22 +71,24 @@ struct DoubleViaFloat {
     return static_cast<GLfloat>(lua_tonumber(L, i));
   }
 };
-// An enumerant or bit field whose conversion must name something (else the string text).
-struct Enum {
+// An enumerant or bit field: its test and its lookup are one step (`read`, which raises
+// nothing); `finish` then raises the string text, in the order the function converts its
+// arguments, where the kind refuses ENUM_ERROR.
+template <bool refuses_enum_error>
+struct EnumKind {
   using type = GLenum;
   static bool test(lua_State* L, int i) { return lua_isstring(L, i); }
-  static type get(lua_State* L, int i, char const* name) {
-    GLenum value = get_gl_enum(L, i);
-    if (value == static_cast<GLenum>(ENUM_ERROR)) string_error(L, name);
+  static bool read(lua_State* L, int i, type* value) { return read_gl_enum(L, i, value); }
+  static type finish(lua_State* L, type value, char const* name) {
+    if (refuses_enum_error && value == static_cast<GLenum>(ENUM_ERROR)) string_error(L, name);
     return value;
   }
+  static type get(lua_State* L, int i, char const* name) { return finish(L, get_gl_enum(L, i), name); }
 };
+// An enumerant or bit field whose conversion must name something (else the string text).
+using Enum = EnumKind<true>;
 // An enumerant handed to OpenGL as converted, ENUM_ERROR included.
-struct AnyEnum {
-  using type = GLenum;
-  static bool test(lua_State* L, int i) { return lua_isstring(L, i); }
-  static type get(lua_State* L, int i, char const*) { return get_gl_enum(L, i); }
-};
+using AnyEnum = EnumKind<false>;
 // A bit mask: a text of bit characters, or a number taken as a GLuint.
 struct Mask {
   using type = GLuint;
@@ -116,19 +118,50 @@ struct KindErrorIsString : std::false_type {};
 template <class Kind>
 struct KindErrorIsString<Kind, std::void_t<decltype(Kind::kind_error_is_string)>> : std::true_type {};
 
+template <class Kind, class = void>
+struct KindReads : std::false_type {};
+template <class Kind>
+struct KindReads<Kind, std::void_t<decltype(&Kind::read)>> : std::true_type {};
+
+// Raises the text of a failed test of `Kind`.
+template <class Kind>
+[[noreturn]] void kind_error(lua_State* L, char const* name) {
+  if (KindErrorIsString<Kind>::value) string_error(L, name);
+  argument_error(L, name);
+}
+
 // Raises the function's text for `Kind` unless argument `i` passes its test.
 template <class Kind>
 void test_arg(lua_State* L, int i, char const* name) {
-  if (Kind::test(L, i)) return;
-  if (KindErrorIsString<Kind>::value) string_error(L, name);
-  argument_error(L, name);
+  if (!Kind::test(L, i)) kind_error<Kind>(L, name);
+}
+
+// The test phase of argument `i`: a kind that reads tests and converts in one step into
+// `*value`; any other is only tested.
+template <class Kind>
+void test_or_read(lua_State* L, int i, char const* name, typename Kind::type* value) {
+  if constexpr (KindReads<Kind>::value) {
+    if (!Kind::read(L, i, value)) kind_error<Kind>(L, name);
+  } else {
+    test_arg<Kind>(L, i, name);
+  }
+}
+
+// The conversion phase of argument `i`, after every argument passed its test.
+template <class Kind>
+typename Kind::type convert(lua_State* L, int i, char const* name, typename Kind::type read) {
+  if constexpr (KindReads<Kind>::value)
+    return Kind::finish(L, read, name);
+  else
+    return Kind::get(L, i, name);
 }
 
 // Tests argument `i` as `Kind` and converts it.
 template <class Kind>
 typename Kind::type arg(lua_State* L, int i, char const* name) {
-  test_arg<Kind>(L, i, name);
-  return Kind::get(L, i, name);
+  typename Kind::type value{};
+  test_or_read<Kind>(L, i, name, &value);
+  return convert<Kind>(L, i, name, value);
 }
 
 // Pushes what an OpenGL call returned: nothing, or a GLboolean as a Lua boolean.
@@ -152,9 +185,10 @@ int apply_and_push(lua_State* L, Values& values) {
 template <auto Fn, class... Kinds, std::size_t... I>
 int call_tests_first(lua_State* L, char const* name, std::index_sequence<I...>) {
   (void)name;  // functions without arguments raise nothing
-  (test_arg<Kinds>(L, static_cast<int>(I) + 1, name), ...);
+  std::tuple<typename Kinds::type...> read{};
+  (test_or_read<Kinds>(L, static_cast<int>(I) + 1, name, &std::get<I>(read)), ...);
   // A braced list is evaluated left to right: names convert in argument order.
-  std::tuple<typename Kinds::type...> values{Kinds::get(L, static_cast<int>(I) + 1, name)...};
+  std::tuple<typename Kinds::type...> values{convert<Kinds>(L, static_cast<int>(I) + 1, name, std::get<I>(read))...};
   return apply_and_push<Fn>(L, values);
 }
 

@@ -4,6 +4,7 @@
 #include "zemble/gl_common.h"
 
 #include <cassert>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,10 +37,10 @@ int get_enum(char const* text, int length) {
   return found == gl_string_to_enum.end() ? ENUM_ERROR : found->second;
 }
 
-GLenum get_gl_enum(lua_State* L, int index) {
-  size_t length = 0;
-  char const* part = lua_tolstring(L, index, &length);
-  if (!part) return static_cast<GLenum>(ENUM_ERROR);
+namespace {
+
+// The OR of the names joined by "," in the `length` characters of `text`, or ENUM_ERROR.
+GLenum joined_enum(char const* part, size_t length) {
   char const* end = part + length;
   GLenum result = 0;
   for (;;) {
@@ -52,6 +53,83 @@ GLenum get_gl_enum(lua_State* L, int index) {
     if (value != ENUM_ERROR) result |= static_cast<GLenum>(value);
     part = comma + 1;
   }
+}
+
+// Scripts pass the same few names over and over, and Lua keeps one copy of each distinct
+// string, so the address of a name's text picks a slot of a small cache of converted
+// texts. A slot answers only for the text it holds a copy of: a string collected and
+// another made at the same address, or a new Lua state, finds no stale value. Texts longer
+// than a slot holds are converted on every call.
+constexpr size_t kCachedTextLength = 52;
+constexpr int kCacheSlotBits = 6;
+
+struct CachedName {
+  size_t length = kCachedTextLength + 1;  // no text yet: matches none
+  GLenum value = 0;
+  char text[kCachedTextLength] = {};
+};
+CachedName name_cache[1 << kCacheSlotBits];
+
+// Multiplicative hashing of the address: the top bits of the product mix all of its bits.
+CachedName& cache_slot(char const* text) {
+  uint64_t address = reinterpret_cast<uintptr_t>(text);
+  return name_cache[(address * 0x9E3779B97F4A7C15ull) >> (64 - kCacheSlotBits)];
+}
+
+template <class Word>
+Word load(char const* p) {
+  Word w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Whether two texts of `length` bytes are equal, a word at a time and without reading
+// past either: names are short, and a call to memcmp would cost as much as the compare.
+bool same_text(char const* a, char const* b, size_t length) {
+  uint64_t differ = 0;
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) differ |= load<uint64_t>(a + i) ^ load<uint64_t>(b + i);
+  if (i + 4 <= length) {
+    differ |= load<uint32_t>(a + i) ^ load<uint32_t>(b + i);
+    i += 4;
+  }
+  if (i + 2 <= length) {
+    differ |= load<uint16_t>(a + i) ^ load<uint16_t>(b + i);
+    i += 2;
+  }
+  if (i < length) differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return differ == 0;
+}
+
+// Out of line, so that a cache hit runs the lean path alone.
+[[gnu::noinline]] GLenum convert_and_keep(CachedName& slot, char const* text, size_t length) {
+  slot.value = joined_enum(text, length);
+  slot.length = length;
+  std::memcpy(slot.text, text, length);
+  return slot.value;
+}
+
+}  // namespace
+
+bool read_gl_enum(lua_State* L, int index, GLenum* value) {
+  size_t length = 0;
+  char const* text = lua_tolstring(L, index, &length);
+  if (!text) return false;
+  // Before the maps are filled no answer is final, so nothing is kept.
+  if (length > kCachedTextLength || !tabled) {
+    *value = joined_enum(text, length);
+    return true;
+  }
+  CachedName& slot = cache_slot(text);
+  *value = slot.length == length && same_text(slot.text, text, length) ? slot.value
+                                                                      : convert_and_keep(slot, text, length);
+  return true;
+}
+
+GLenum get_gl_enum(lua_State* L, int index) {
+  GLenum value = static_cast<GLenum>(ENUM_ERROR);
+  read_gl_enum(L, index, &value);
+  return value;
 }
 
 char const* get_str_gl_enum(GLenum value) {

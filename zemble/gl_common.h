@@ -42,6 +42,9 @@ int get_enum(char const* text, int length);
 // The enumerant value of the script argument at `index` (a string, or a number read as
 // its text): names joined by "," give the OR of their values; ENUM_ERROR when none.
 GLenum get_gl_enum(lua_State* L, int index);
+// As get_gl_enum, for an argument not yet tested: false when it is neither a string nor
+// a number, else true with its value (ENUM_ERROR included) in `*value`.
+bool read_gl_enum(lua_State* L, int index, GLenum* value);
 // The winning name of `value`, or "ENUM_ERROR"; the text lives as long as the process.
 char const* get_str_gl_enum(GLenum value);
 

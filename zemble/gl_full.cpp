@@ -72,21 +72,36 @@ constexpr VertexLike kColor{{nullptr, nullptr, nullptr, glColor3dv, glColor4dv},
 constexpr VertexLike kEvalCoord{{nullptr, glEvalCoord1dv, glEvalCoord2dv, nullptr, nullptr}, 2, true, 0, false};
 
 template <VertexLike const& shape>
+int vertex_table(lua_State* L) {
+  GLdouble* raw = nullptr;
+  int n = get_arrayd(L, 1, &raw);
+  Temporary<GLdouble> values(raw);
+  int count = n <= shape.longest ? n : (shape.longer_table_is_cut ? shape.longest : 0);
+  if (shape.forms[count]) shape.forms[count](values.get());
+  return 0;
+}
+
+// Each number is tested and converted by one call (lua_tonumberx accepts exactly what
+// lua_isnumber does). A number is never a table, so argument 1 is looked at as a table
+// only when it is no number; every failed test raises the same text, so the order of the
+// tests after that shows only in which of them raises it.
+template <VertexLike const& shape>
 int vertex_like(lua_State* L, char const* name) {
-  if (is_table(L, 1)) {
-    GLdouble* raw = nullptr;
-    int n = get_arrayd(L, 1, &raw);
-    Temporary<GLdouble> values(raw);
-    int count = n <= shape.longest ? n : (shape.longer_table_is_cut ? shape.longest : 0);
-    if (shape.forms[count]) shape.forms[count](values.get());
-    return 0;
-  }
   int given = lua_gettop(L);
-  if (given < shape.fewest_numbers) argument_error(L, name);
-  int count = std::min(given, shape.longest);
-  for (int i = 1; i <= (shape.tests_every_argument ? given : count); ++i) test_arg<Double>(L, i, name);
   GLdouble values[4];
-  for (int i = 0; i < count; ++i) values[i] = lua_tonumber(L, i + 1);
+  int is_number = 0;
+  if (given > 0) {
+    values[0] = lua_tonumberx(L, 1, &is_number);
+    if (!is_number && lua_type(L, 1) == LUA_TTABLE) return vertex_table<shape>(L);
+  }
+  if (given < shape.fewest_numbers || (given > 0 && !is_number)) argument_error(L, name);
+  int count = std::min(given, shape.longest);
+  for (int i = 2; i <= count; ++i) {
+    values[i - 1] = lua_tonumberx(L, i, &is_number);
+    if (!is_number) argument_error(L, name);
+  }
+  if (shape.tests_every_argument)
+    for (int i = count + 1; i <= given; ++i) test_arg<Double>(L, i, name);
   if (shape.forms[count]) shape.forms[count](values);
   return 0;
 }

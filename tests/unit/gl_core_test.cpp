@@ -104,6 +104,31 @@ TEST_F(GlTest, GetGlEnumOrsNamesJoinedByCommas) {
   lua_pop(L, 1);
 }
 
+// Texts made and collected in turn land at addresses earlier texts had: each conversion
+// still answers for its own text, whether it is a name, a joined text or no name at all.
+TEST_F(GlTest, ConversionsAnswerForTheirTextWhenTextsReuseAnAddress) {
+  std::vector<std::pair<std::string, GLenum>> texts;
+  for (int i = 0; gl_enums[i].name; ++i) {
+    std::string name = gl_enums[i].name;
+    texts.push_back({name, gl_enums[i].value});
+    texts.push_back({name + "X", 0xFFFFFFFE});
+    texts.push_back({"FOG," + name, 0x0B60 | gl_enums[i].value});
+  }
+  texts.push_back({"COLOR_BUFFER_BIT,DEPTH_BUFFER_BIT,STENCIL_BUFFER_BIT,ACCUM_BUFFER_BIT", 0x4700});
+  texts.push_back({"COLOR_BUFFER_BIT,DEPTH_BUFFER_BIT,STENCIL_BUFFER_BIT,ACCUM_BUFFER_BITS", 0x4500});
+  std::set<void const*> addresses;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (auto const& [text, value] : texts) {
+      lua_pushlstring(L, text.data(), text.size());
+      addresses.insert(lua_tostring(L, -1));
+      ASSERT_EQ(value, get_gl_enum(L, -1)) << text;
+      lua_pop(L, 1);
+      lua_gc(L, LUA_GCCOLLECT, 0);
+    }
+  }
+  EXPECT_LT(addresses.size(), texts.size());  // addresses were reused
+}
+
 TEST(GlMasks, TextAndIntegerConvertBitForBit) {
   EXPECT_STREQ("0000000011111111", mask2str(0xFF));
   EXPECT_STREQ("0010001101000101", mask2str(0x00012345));
