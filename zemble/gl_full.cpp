@@ -91,37 +91,14 @@ int vertex_like(lua_State* L, char const* name) {
   return 0;
 }
 
-// Begin, End and the array elements between them ---------------------------------------
-
-// Between glBegin and glEnd OpenGL answers no query, so the vertices the client arrays
-// hold are taken when a primitive begins, for the ArrayElement calls inside it.
-bool inside_primitive = false;
-long long primitive_vertices = 0;
-
-bool enters_primitive(GLenum mode) { return mode <= GL_TRIANGLE_STRIP_ADJACENCY; }
-
-int begin(lua_State* L, char const* name) {
-  GLenum mode = arg<Enum>(L, 1, name);
-  if (!inside_primitive && enters_primitive(mode)) {
-    primitive_vertices = client_arrays_vertices();
-    inside_primitive = true;
-  }
-  glBegin(mode);
-  return 0;
-}
-
-int end(lua_State*, char const*) {
-  glEnd();
-  inside_primitive = false;
-  return 0;
-}
+// Array elements ------------------------------------------------------------------------
 
 // An element that some enabled client array does not hold is refused, so that OpenGL
-// reads nothing outside the scripts' arrays.
+// reads nothing outside the scripts' arrays: inside a primitive or not, compiled into a
+// display list or not (the check asks OpenGL nothing).
 int array_element(lua_State* L, char const* name) {
   GLint i = arg<Int>(L, 1, name);
-  long long held = inside_primitive ? primitive_vertices : client_arrays_vertices();
-  if (i < 0 || i >= held) argument_error(L, name);
+  if (i < 0 || !client_arrays_cover(i, i)) argument_error(L, name);
   glArrayElement(i);
   return 0;
 }
@@ -411,7 +388,7 @@ const luaL_Reg opengl_full[] = {
     GL_FUNCTION(Accum, call_in_turn<glAccum, Enum, Float>),
     GL_FUNCTION(AreTexturesResident, are_textures_resident),
     GL_FUNCTION(ArrayElement, array_element),
-    GL_FUNCTION(Begin, begin),
+    GL_FUNCTION(Begin, call<glBegin, Enum>),
     GL_FUNCTION(Bitmap, bitmap),
     GL_FUNCTION(CallList, call<glCallList, UInt>),
     GL_FUNCTION(CallLists, call_lists),
@@ -425,7 +402,7 @@ const luaL_Reg opengl_full[] = {
     GL_FUNCTION(DrawPixels, draw_pixels),
     GL_FUNCTION(EdgeFlag, one_value<GLboolean, Bool, get_arrayb, glEdgeFlagv, glEdgeFlag>),
     GL_FUNCTION(EdgeFlagPointer, edge_flag_pointer),
-    GL_FUNCTION(End, end),
+    GL_FUNCTION(End, call<glEnd>),
     GL_FUNCTION(EndList, call<glEndList>),
     GL_FUNCTION(EvalCoord, vertex_like<kEvalCoord>),
     GL_FUNCTION(EvalMesh, eval_mesh),
@@ -458,7 +435,7 @@ const luaL_Reg opengl_full[] = {
     GL_FUNCTION(PolygonMode, call<glPolygonMode, Enum, Enum>),
     GL_FUNCTION(PolygonStipple, polygon_stipple),
     GL_FUNCTION(PopAttrib, call<glPopAttrib>),
-    GL_FUNCTION(PopClientAttrib, call<glPopClientAttrib>),
+    GL_FUNCTION(PopClientAttrib, call<changing_client_arrays<glPopClientAttrib>>),
     GL_FUNCTION(PopName, call<glPopName>),
     GL_FUNCTION(PrioritizeTextures, prioritize_textures),
     GL_FUNCTION(PushClientAttrib, call<glPushClientAttrib, Enum>),

@@ -238,10 +238,15 @@ TEST_F(GlCommon, ArrayDrawsReadOnlyInsideTheHeldArrays) {
       {"gl.NormalPointer({0, 0, 1}) gl.DrawArrays('POINTS', 0, 1) gl.DrawArrays('POINTS', 0, 2)", A("DrawArrays")},
       {"gl.DisableClientState('NORMAL_ARRAY') gl.DrawArrays('POINTS', 0, 3) return gl.GetError()", "NO_ERROR"},
   });
-  glEnableClientState(GL_FOG_COORD_ARRAY);
-  EXPECT_EQ(A("DrawArrays"), eval("gl.DrawArrays('POINTS', 0, 1)"));
-  glDisableClientState(GL_FOG_COORD_ARRAY);
-  glDisableClientState(GL_VERTEX_ARRAY);
+  // FOG_COORD_ARRAY and SECONDARY_COLOR_ARRAY have no name, but names joined by "," spell them.
+  expect_all({
+      {"gl.EnableClientState('RGB5_A1,FRONT_LEFT') gl.DrawArrays('POINTS', 0, 1)", A("DrawArrays")},
+      {"gl.DisableClientState('RGB5_A1,FRONT_LEFT') gl.EnableClientState('TEXTURE_BLUE_SIZE,FRONT_LEFT') "
+       "gl.DrawElements('POINTS', {0})", A("DrawElements")},
+      {"gl.DisableClientState('TEXTURE_BLUE_SIZE,FRONT_LEFT') gl.DrawArrays('POINTS', 0, 1) gl.DisableClientState('VERTEX_ARRAY') "
+       "return gl.GetError()", "NO_ERROR"},
+  });
+  EXPECT_FALSE(glIsEnabled(GL_FOG_COORD_ARRAY) || glIsEnabled(GL_SECONDARY_COLOR_ARRAY));
 }
 
 TEST_F(GlCommon, QueriesWithFixedSizesAndTheirNames) {
