@@ -50,6 +50,41 @@ Temporary<GLdouble> doubles_at_least(lua_State* L, int index, int minimum) {
   return pad(data, n, minimum);
 }
 
+namespace {
+
+struct Numbers {
+  double (*value)(void const*, std::size_t);
+  void const* values;
+  std::size_t n;
+};
+
+// Under lua_pcall: the table is argument 1, the numbers argument 2.
+int store_all(lua_State* L) {
+  auto const* numbers = static_cast<Numbers const*>(lua_touserdata(L, 2));
+  for (std::size_t i = 0; i < numbers->n; ++i) {
+    lua_pushnumber(L, numbers->value(numbers->values, i));
+    lua_rawseti(L, 1, static_cast<int>(i + 1));
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Lua's own "not enough memory" or "table overflow" are caught, so that the caller raises
+// its own text instead.
+bool store_numbers(lua_State* L, int index, double (*value)(void const*, std::size_t), void const* values,
+                   std::size_t n) {
+  if (n > kLongestTable) return false;
+  if (index < 0) index = lua_gettop(L) + index + 1;
+  Numbers numbers{value, values, n};
+  lua_pushcfunction(L, store_all);
+  lua_pushvalue(L, index);
+  lua_pushlightuserdata(L, &numbers);
+  if (lua_pcall(L, 2, 0, 0) == 0) return true;
+  lua_pop(L, 1);
+  return false;
+}
+
 void HeldArray::Hold(void* data, std::size_t bytes) {
   auto& regions = held_regions();
   if (data_) {

@@ -209,6 +209,21 @@ Temporary<T> zeroed(lua_State* L, std::size_t count, char const* name) {
   return Temporary<T>(p);
 }
 
+// The most elements the binding puts into one table: LuaJIT's largest array part (it
+// raises "table overflow" beyond).
+constexpr std::size_t kLongestTable = std::size_t{1} << 27;
+
+// Stores values[0 .. n-1] as numbers under the keys 1 to n of the table at `index`
+// (raw, no metamethods). False when Lua could not make the table that long (more than
+// kLongestTable elements, or no memory for them); the keys stored by then stay.
+bool store_numbers(lua_State* L, int index, double (*value)(void const* values, std::size_t i),
+                   void const* values, std::size_t n);
+template <class T>
+bool store_numbers(lua_State* L, int index, T const* values, std::size_t n) {
+  auto value = [](void const* v, std::size_t i) { return static_cast<double>(static_cast<T const*>(v)[i]); };
+  return store_numbers(L, index, value, values, n);
+}
+
 // Pushes a new table holding values[0 .. n-1] under the keys 1 to n.
 template <class T>
 void push_table(lua_State* L, T const* values, int n) {

@@ -88,4 +88,15 @@ std::size_t format_components(GLenum format) {
   }
 }
 
+bool is_pixel_format(GLenum format) {
+  switch (format) {
+    case GL_COLOR_INDEX: case GL_STENCIL_INDEX: case GL_DEPTH_COMPONENT: case GL_RED: case GL_GREEN:
+    case GL_BLUE: case GL_ALPHA: case GL_RGB: case GL_RGBA: case GL_LUMINANCE: case GL_LUMINANCE_ALPHA:
+    case GL_BGR: case GL_BGRA: case GL_RG: case GL_ABGR_EXT:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace gl_binding
