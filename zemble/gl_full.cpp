@@ -279,7 +279,8 @@ int bitmap(lua_State* L, char const* name) {
 }
 
 // Rows of bytes, or one flat table of them: 32 rows or rows of 32 values, and at least as
-// many bytes as OpenGL reads for the pattern.
+// many bytes as OpenGL reads for the pattern; refused under an unpack state that makes
+// the driver corrupt its heap.
 int polygon_stipple(lua_State* L, char const* name) {
   if (!is_table(L, 1)) argument_error(L, name);
   GLubyte* raw = nullptr;
@@ -288,7 +289,8 @@ int polygon_stipple(lua_State* L, char const* name) {
   std::size_t have = static_cast<std::size_t>(rows) * columns;
   if (rows < 0) have = columns = get_arrayubyte(L, 1, &raw);
   Temporary<GLubyte> pattern(raw);
-  if ((columns != 32 && rows != 32) || have < bitmap_bytes(PixelTransfer::kUnpack, 32, 32)) {
+  if ((columns != 32 && rows != 32) || have < bitmap_bytes(PixelTransfer::kUnpack, 32, 32) ||
+      stipple_unpack_corrupts()) {
     pattern.reset();
     argument_error(L, name);
   }
@@ -296,7 +298,8 @@ int polygon_stipple(lua_State* L, char const* name) {
   return 0;
 }
 
-// A table holding fewer values than OpenGL reads for the image is refused.
+// A table holding fewer values than OpenGL reads for the image is refused, and so is an
+// unpack state that makes the driver corrupt its heap.
 int draw_pixels(lua_State* L, char const* name) {
   test_arg<Int>(L, 1, name);
   test_arg<Int>(L, 2, name);
@@ -313,7 +316,7 @@ int draw_pixels(lua_State* L, char const* name) {
   }
   std::size_t needed = image_bytes(PixelTransfer::kUnpack, width, height, 1, sizeof(GLfloat),
                                    format_components(format));
-  if (sizeof(GLfloat) * static_cast<std::size_t>(n) < needed) {
+  if (sizeof(GLfloat) * static_cast<std::size_t>(n) < needed || draw_pixels_unpack_corrupts(format, width)) {
     pixels.reset();
     argument_error(L, name);
   }

@@ -99,4 +99,16 @@ bool is_pixel_format(GLenum format) {
   }
 }
 
+bool stipple_unpack_corrupts() { return non_negative(GL_UNPACK_SKIP_PIXELS) % 8 != 0; }
+
+bool draw_pixels_unpack_corrupts(GLenum format, GLsizei width) {
+  bool colour = is_pixel_format(format) && format != GL_COLOR_INDEX && format != GL_STENCIL_INDEX &&
+                format != GL_DEPTH_COMPONENT;
+  if (!colour) return false;
+  GLint swap = GL_FALSE;
+  glGetIntegerv(GL_UNPACK_SWAP_BYTES, &swap);
+  std::size_t row_length = non_negative(GL_UNPACK_ROW_LENGTH);
+  return swap && row_length > 0 && row_length < static_cast<std::size_t>(std::max(width, 0));
+}
+
 }  // namespace gl_binding
