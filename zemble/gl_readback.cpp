@@ -109,13 +109,17 @@ int are_textures_resident(lua_State* L, char const* name) {
   return 1;
 }
 
-// The table holds the array as OpenGL left it at the call: zeros.
+// The table holds the array as OpenGL left it at the call: zeros. A size longer than a
+// table can be raises the argument text before OpenGL is offered anything.
 int select_buffer(lua_State* L, char const* name) {
   GLint size = arg<Int>(L, 1, name);
+  if (size > 0 && static_cast<std::size_t>(size) > kLongestTable) argument_error(L, name);
   GLuint* buffer = written_array<GLuint>(L, size, name);
   glSelectBuffer(size, buffer);
-  push_table(L, buffer, std::max(size, 0));
+  lua_createtable(L, 0, 0);
+  bool stored = store_numbers(L, -1, buffer, static_cast<std::size_t>(std::max(size, 0)));
   selection_array.Settle(buffer, GL_SELECTION_BUFFER_POINTER);
+  if (!stored) argument_error(L, name);
   return 1;
 }
 

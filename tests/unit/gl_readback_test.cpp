@@ -136,6 +136,9 @@ TEST_F(GlReadback, SelectionAndFeedbackArraysReceiveWhatOpenGLWrites) {
   }
   EXPECT_EQ("0 INVALID_VALUE", eval("return #gl.SelectBuffer(-1), gl.GetError()"));
   EXPECT_EQ(selection, pointer<GLuint>(GL_SELECTION_BUFFER_POINTER));
+  // Longer than a table can be: the argument text, and OpenGL keeps the array it has.
+  EXPECT_EQ(A("SelectBuffer"), eval("gl.SelectBuffer(2^28)"));
+  EXPECT_EQ(selection, pointer<GLuint>(GL_SELECTION_BUFFER_POINTER));
   EXPECT_EQ("2", eval("return #gl.SelectBuffer(2)"));
   EXPECT_NE(selection, pointer<GLuint>(GL_SELECTION_BUFFER_POINTER));
 
