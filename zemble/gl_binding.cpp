@@ -50,6 +50,41 @@ Temporary<GLdouble> doubles_at_least(lua_State* L, int index, int minimum) {
   return pad(data, n, minimum);
 }
 
+namespace {
+
+struct Numbers {
+  double (*value)(void const*, std::size_t);
+  void const* values;
+  std::size_t n;
+};
+
+// Under lua_pcall: the table is argument 1, the numbers argument 2.
+int store_all(lua_State* L) {
+  auto const* numbers = static_cast<Numbers const*>(lua_touserdata(L, 2));
+  for (std::size_t i = 0; i < numbers->n; ++i) {
+    lua_pushnumber(L, numbers->value(numbers->values, i));
+    lua_rawseti(L, 1, static_cast<int>(i + 1));
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Lua's own "not enough memory" or "table overflow" are caught, so that the caller raises
+// its own text instead.
+bool store_numbers(lua_State* L, int index, double (*value)(void const*, std::size_t), void const* values,
+                   std::size_t n) {
+  if (n > kLongestTable) return false;
+  if (index < 0) index = lua_gettop(L) + index + 1;
+  Numbers numbers{value, values, n};
+  lua_pushcfunction(L, store_all);
+  lua_pushvalue(L, index);
+  lua_pushlightuserdata(L, &numbers);
+  if (lua_pcall(L, 2, 0, 0) == 0) return true;
+  lua_pop(L, 1);
+  return false;
+}
+
 void HeldArray::Hold(void* data, std::size_t bytes) {
   auto& regions = held_regions();
   if (data_) {
@@ -67,6 +102,7 @@ void HeldArray::HoldIfTaken(void* data, std::size_t bytes, GLenum pointer) {
     Hold(data, bytes);
   else
     std::free(data);
+  record_client_arrays();
 }
 
 std::size_t held_bytes_from(void const* p) {
@@ -81,19 +117,7 @@ std::size_t held_bytes_from(void const* p) {
 
 namespace {
 
-std::size_t type_size(GLenum type) {
-  switch (type) {
-    case GL_BYTE:
-    case GL_UNSIGNED_BYTE: return 1;
-    case GL_SHORT:
-    case GL_UNSIGNED_SHORT: return 2;
-    case GL_INT:
-    case GL_UNSIGNED_INT:
-    case GL_FLOAT: return 4;
-    default: return 8;  // GL_DOUBLE, and the widest for anything else
-  }
-}
-
+// Where OpenGL answers for one client array.
 struct ClientArray {
   GLenum array;
   GLenum pointer;
@@ -114,50 +138,87 @@ constexpr ClientArray kClientArrays[] = {
      GL_TEXTURE_COORD_ARRAY_TYPE, GL_TEXTURE_COORD_ARRAY_STRIDE},
     {GL_EDGE_FLAG_ARRAY, GL_EDGE_FLAG_ARRAY_POINTER, 0, 1, 0, GL_EDGE_FLAG_ARRAY_STRIDE},
 };
+constexpr std::size_t kClientArrayCount = sizeof kClientArrays / sizeof kClientArrays[0];
 
 // Client arrays that no function of `gl` can point anywhere: enabled, OpenGL would read
 // through a pointer nobody handed it.
 constexpr GLenum kUnsettableArrays[] = {GL_FOG_COORD_ARRAY, GL_SECONDARY_COLOR_ARRAY};
 
-// How many vertices, from the first, the held array that `a` points into holds in full.
-long long vertices_held(ClientArray const& a) {
-  GLint size = a.fixed_size;
-  if (a.size) glGetIntegerv(a.size, &size);
+// One client array as last recorded.
+struct RecordedArray {
+  bool enabled = false;
+  GLint size = 0;
   GLint type = GL_UNSIGNED_BYTE;
-  if (a.type) glGetIntegerv(a.type, &type);
   GLint stride = 0;
-  glGetIntegerv(a.stride, &stride);
-  void* pointer = nullptr;
-  glGetPointerv(a.pointer, &pointer);
-  if (size <= 0 || stride < 0) return 0;
-  long long element = static_cast<long long>(type_size(static_cast<GLenum>(type))) * size;
-  long long step = stride ? stride : element;
-  long long bytes = static_cast<long long>(held_bytes_from(pointer));
-  return bytes < element ? 0 : (bytes - element) / step + 1;
+  void const* pointer = nullptr;
+};
+
+struct ClientRecord {
+  RecordedArray arrays[kClientArrayCount];
+  bool unsettable_enabled = false;  // OpenGL starts with every client array disabled
+};
+
+ClientRecord& client_record() {
+  static ClientRecord record;
+  return record;
 }
 
-bool covers(ClientArray const& a, long long lowest, long long highest) {
-  return lowest >= 0 && highest < vertices_held(a);
+RecordedArray read_array(ClientArray const& a) {
+  RecordedArray r;
+  r.enabled = glIsEnabled(a.array);
+  r.size = a.fixed_size;
+  if (a.size) glGetIntegerv(a.size, &r.size);
+  if (a.type) glGetIntegerv(a.type, &r.type);
+  glGetIntegerv(a.stride, &r.stride);
+  void* pointer = nullptr;
+  glGetPointerv(a.pointer, &pointer);
+  r.pointer = pointer;
+  return r;
+}
+
+std::size_t type_size(GLenum type) {
+  switch (type) {
+    case GL_BYTE:
+    case GL_UNSIGNED_BYTE: return 1;
+    case GL_SHORT:
+    case GL_UNSIGNED_SHORT: return 2;
+    case GL_INT:
+    case GL_UNSIGNED_INT:
+    case GL_FLOAT: return 4;
+    default: return 8;  // GL_DOUBLE, and the widest for anything else
+  }
+}
+
+// How many vertices, from the first, the held array that `r` points into holds in full.
+long long vertices_held(RecordedArray const& r) {
+  if (r.size <= 0 || r.stride < 0) return 0;
+  long long element = static_cast<long long>(type_size(static_cast<GLenum>(r.type))) * r.size;
+  long long step = r.stride ? r.stride : element;
+  long long bytes = static_cast<long long>(held_bytes_from(r.pointer));
+  return bytes < element ? 0 : (bytes - element) / step + 1;
 }
 
 }  // namespace
 
-bool client_arrays_cover(long long lowest, long long highest) {
-  if (highest < lowest) return true;
+void record_client_arrays() {
+  // Preset to what OpenGL never answers: it stays so when OpenGL answers nothing.
+  GLint depth = -1;
+  glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &depth);
+  if (depth < 0) return;
+  ClientRecord now;
   for (GLenum array : kUnsettableArrays)
-    if (glIsEnabled(array)) return false;
-  for (ClientArray const& a : kClientArrays)
-    if (glIsEnabled(a.array) && !covers(a, lowest, highest)) return false;
-  return true;
+    if (glIsEnabled(array)) now.unsettable_enabled = true;
+  for (std::size_t i = 0; i < kClientArrayCount; ++i) now.arrays[i] = read_array(kClientArrays[i]);
+  client_record() = now;
 }
 
-long long client_arrays_vertices() {
-  for (GLenum array : kUnsettableArrays)
-    if (glIsEnabled(array)) return 0;
-  long long vertices = LLONG_MAX;
-  for (ClientArray const& a : kClientArrays)
-    if (glIsEnabled(a.array)) vertices = std::min(vertices, vertices_held(a));
-  return vertices;
+bool client_arrays_cover(long long lowest, long long highest) {
+  if (highest < lowest) return true;
+  ClientRecord const& record = client_record();
+  if (record.unsettable_enabled) return false;
+  for (RecordedArray const& r : record.arrays)
+    if (r.enabled && (lowest < 0 || highest >= vertices_held(r))) return false;
+  return true;
 }
 
 }  // namespace gl_binding

@@ -243,6 +243,21 @@ Temporary<T> zeroed(lua_State* L, std::size_t count, char const* name) {
   return Temporary<T>(p);
 }
 
+// The most elements the binding puts into one table: LuaJIT's largest array part (it
+// raises "table overflow" beyond).
+constexpr std::size_t kLongestTable = std::size_t{1} << 27;
+
+// Stores values[0 .. n-1] as numbers under the keys 1 to n of the table at `index`
+// (raw, no metamethods). False when Lua could not make the table that long (more than
+// kLongestTable elements, or no memory for them); the keys stored by then stay.
+bool store_numbers(lua_State* L, int index, double (*value)(void const* values, std::size_t i),
+                   void const* values, std::size_t n);
+template <class T>
+bool store_numbers(lua_State* L, int index, T const* values, std::size_t n) {
+  auto value = [](void const* v, std::size_t i) { return static_cast<double>(static_cast<T const*>(v)[i]); };
+  return store_numbers(L, index, value, values, n);
+}
+
 // Pushes a new table holding values[0 .. n-1] under the keys 1 to n.
 template <class T>
 void push_table(lua_State* L, T const* values, int n) {
@@ -262,7 +277,8 @@ class HeldArray {
   // After `data` (from malloc, `bytes` long) was handed to the client array whose pointer
   // OpenGL answers for `pointer`: holds it as Hold does when OpenGL took it. OpenGL
   // refuses a new pointer between glBegin and glEnd and keeps reading the old array, so
-  // then `data` is released and the array held before stays.
+  // then `data` is released and the array held before stays. Either way the client
+  // arrays are recorded anew (record_client_arrays).
   void HoldIfTaken(void* data, std::size_t bytes, GLenum pointer);
   void const* data() const { return data_; }
 
@@ -274,14 +290,27 @@ class HeldArray {
 // lies in none.
 std::size_t held_bytes_from(void const* p);
 
-// Before an array draw that reads the vertices `lowest` to `highest`: true when every
-// enabled client array lies in a held array long enough for them, so that OpenGL reads
-// nothing outside the scripts' arrays. A draw of no vertex (highest < lowest) reads nothing.
-bool client_arrays_cover(long long lowest, long long highest);
+// The binding keeps its own record of OpenGL's client arrays (which are enabled, and the
+// size, type, stride and pointer of each), because the array draws must be checked where
+// OpenGL answers no query: between glBegin and glEnd, which a display list may have
+// entered without the binding seeing it. Only the client-state calls of `gl` change the
+// client arrays (display lists cannot hold them), so each of them records the arrays
+// again right after its OpenGL call: the record starts as OpenGL's initial state.
+// Inside glBegin/glEnd OpenGL refuses such a call and answers no query, so the record
+// then stays as it was, which is what OpenGL kept.
+void record_client_arrays();
 
-// How many vertices, from the first, every enabled client array holds in full (LLONG_MAX
-// when none is enabled): the vertices a draw may name without OpenGL reading outside the
-// scripts' arrays.
-long long client_arrays_vertices();
+// An OpenGL call that may change the client arrays, followed by recording them.
+template <auto Fn, class... Args>
+void changing_client_arrays(Args... args) {
+  Fn(args...);
+  record_client_arrays();
+}
+
+// Before an array draw that reads the vertices `lowest` to `highest`: true when every
+// client array enabled in the record lies in a held array long enough for them, so that
+// OpenGL reads nothing outside the scripts' arrays. A draw of no vertex (highest < lowest)
+// reads nothing. Asks OpenGL nothing.
+bool client_arrays_cover(long long lowest, long long highest);
 
 }  // namespace gl_binding

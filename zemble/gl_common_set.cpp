@@ -1,6 +1,7 @@
 // The common function set of `gl`: matrices, viewport, clearing, blending, depth and
 // stencil, lighting, fog, textures, client-side vertex arrays and state queries.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "vorn/log.h"
@@ -404,27 +405,18 @@ int delete_textures(lua_State* L, char const* name) {
 
 // gl.ReadPixels ------------------------------------------------------------------------
 
-// How many floats glReadPixels writes for the rectangle under the current pack state.
+// How many floats glReadPixels writes for the rectangle under the current pack state
+// (SIZE_MAX when that does not fit); none for a format that is no pixel format.
 size_t floats_read(GLint width, GLint height, GLenum format) {
-  if (width <= 0 || height <= 0) return 0;
-  GLint alignment = 4, row_length = 0, skip_rows = 0, skip_pixels = 0;
-  glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-  glGetIntegerv(GL_PACK_ROW_LENGTH, &row_length);
-  glGetIntegerv(GL_PACK_SKIP_ROWS, &skip_rows);
-  glGetIntegerv(GL_PACK_SKIP_PIXELS, &skip_pixels);
-  size_t components = format_components(format);
-  size_t pixels_per_row = row_length > 0 ? row_length : width;
-  size_t row = components * pixels_per_row;  // in floats
-  if (alignment > static_cast<GLint>(sizeof(GLfloat))) {
-    size_t per_unit = alignment / sizeof(GLfloat);
-    row = (row + per_unit - 1) / per_unit * per_unit;
-  }
-  return (static_cast<size_t>(std::max(skip_rows, 0)) + height - 1) * row +
-         (static_cast<size_t>(std::max(skip_pixels, 0)) + width) * components;
+  if (!is_pixel_format(format)) return 0;
+  size_t bytes = image_bytes(PixelTransfer::kPack, width, height, 1, sizeof(GLfloat), format_components(format));
+  return bytes == SIZE_MAX ? SIZE_MAX : elements_for(bytes, sizeof(GLfloat));
 }
 
-// The values read go back into the script's table, which grows to hold all of them: an
-// array as long as the table and at least as long as what OpenGL writes receives them.
+// The values OpenGL may write go back into the script's table, which grows to hold them
+// all; its other elements stay as they are. OpenGL writes into an array that holds the
+// table's values first, so the places that it skips keep them. More values than a table
+// can hold, or than memory holds, raise the argument text before any is stored.
 int read_pixels(lua_State* L, char const* name) {
   for (int i = 1; i <= 4; ++i) test_arg<Int>(L, i, name);
   test_arg<Enum>(L, 5, name);
@@ -432,16 +424,17 @@ int read_pixels(lua_State* L, char const* name) {
   GLenum format = Enum::get(L, 5, name);
   GLint x = Int::get(L, 1, name), y = Int::get(L, 2, name);
   GLint width = Int::get(L, 3, name), height = Int::get(L, 4, name);
-  size_t length = std::max(lua_objlen(L, 6), floats_read(width, height, format));
-  Temporary<GLfloat> pixels = zeroed<GLfloat>(L, length, name);
+  size_t written = floats_read(width, height, format);
+  if (written > kLongestTable) argument_error(L, name);
+  Temporary<GLfloat> pixels = zeroed<GLfloat>(L, std::max(lua_objlen(L, 6), written), name);
   GLfloat* given = nullptr;
   int n = get_arrayf(L, 6, &given);
   std::memcpy(pixels.get(), given, sizeof(GLfloat) * n);
   std::free(given);
   glReadPixels(x, y, width, height, format, GL_FLOAT, pixels.get());
-  for (size_t i = 0; i < length; ++i) {
-    lua_pushnumber(L, pixels[i]);
-    lua_rawseti(L, 6, static_cast<int>(i + 1));
+  if (!store_numbers(L, 6, pixels.get(), written)) {
+    pixels.reset();
+    argument_error(L, name);
   }
   return 0;
 }
@@ -462,11 +455,11 @@ const luaL_Reg opengl_common[] = {
     GL_FUNCTION(DepthMask, call<glDepthMask, Bool>),
     GL_FUNCTION(DepthRange, call<glDepthRange, DoubleViaFloat, DoubleViaFloat>),
     GL_FUNCTION(Disable, call<glDisable, Enum>),
-    GL_FUNCTION(DisableClientState, call<glDisableClientState, Enum>),
+    GL_FUNCTION(DisableClientState, call<changing_client_arrays<glDisableClientState, GLenum>, Enum>),
     GL_FUNCTION(DrawArrays, draw_arrays),
     GL_FUNCTION(DrawElements, draw_elements),
     GL_FUNCTION(Enable, call<glEnable, Enum>),
-    GL_FUNCTION(EnableClientState, call<glEnableClientState, Enum>),
+    GL_FUNCTION(EnableClientState, call<changing_client_arrays<glEnableClientState, GLenum>, Enum>),
     GL_FUNCTION(Finish, call<glFinish>),
     GL_FUNCTION(Flush, call<glFlush>),
     GL_FUNCTION(Fog, set_by_kind<FogSetter>),

@@ -106,37 +106,14 @@ int vertex_like(lua_State* L, char const* name) {
   return 0;
 }
 
-// Begin, End and the array elements between them ---------------------------------------
-
-// Between glBegin and glEnd OpenGL answers no query, so the vertices the client arrays
-// hold are taken when a primitive begins, for the ArrayElement calls inside it.
-bool inside_primitive = false;
-long long primitive_vertices = 0;
-
-bool enters_primitive(GLenum mode) { return mode <= GL_TRIANGLE_STRIP_ADJACENCY; }
-
-int begin(lua_State* L, char const* name) {
-  GLenum mode = arg<Enum>(L, 1, name);
-  if (!inside_primitive && enters_primitive(mode)) {
-    primitive_vertices = client_arrays_vertices();
-    inside_primitive = true;
-  }
-  glBegin(mode);
-  return 0;
-}
-
-int end(lua_State*, char const*) {
-  glEnd();
-  inside_primitive = false;
-  return 0;
-}
+// Array elements ------------------------------------------------------------------------
 
 // An element that some enabled client array does not hold is refused, so that OpenGL
-// reads nothing outside the scripts' arrays.
+// reads nothing outside the scripts' arrays: inside a primitive or not, compiled into a
+// display list or not (the check asks OpenGL nothing).
 int array_element(lua_State* L, char const* name) {
   GLint i = arg<Int>(L, 1, name);
-  long long held = inside_primitive ? primitive_vertices : client_arrays_vertices();
-  if (i < 0 || i >= held) argument_error(L, name);
+  if (i < 0 || !client_arrays_cover(i, i)) argument_error(L, name);
   glArrayElement(i);
   return 0;
 }
@@ -317,7 +294,8 @@ int bitmap(lua_State* L, char const* name) {
 }
 
 // Rows of bytes, or one flat table of them: 32 rows or rows of 32 values, and at least as
-// many bytes as OpenGL reads for the pattern.
+// many bytes as OpenGL reads for the pattern; refused under an unpack state that makes
+// the driver corrupt its heap.
 int polygon_stipple(lua_State* L, char const* name) {
   if (!is_table(L, 1)) argument_error(L, name);
   GLubyte* raw = nullptr;
@@ -326,7 +304,8 @@ int polygon_stipple(lua_State* L, char const* name) {
   std::size_t have = static_cast<std::size_t>(rows) * columns;
   if (rows < 0) have = columns = get_arrayubyte(L, 1, &raw);
   Temporary<GLubyte> pattern(raw);
-  if ((columns != 32 && rows != 32) || have < bitmap_bytes(PixelTransfer::kUnpack, 32, 32)) {
+  if ((columns != 32 && rows != 32) || have < bitmap_bytes(PixelTransfer::kUnpack, 32, 32) ||
+      stipple_unpack_corrupts()) {
     pattern.reset();
     argument_error(L, name);
   }
@@ -334,7 +313,8 @@ int polygon_stipple(lua_State* L, char const* name) {
   return 0;
 }
 
-// A table holding fewer values than OpenGL reads for the image is refused.
+// A table holding fewer values than OpenGL reads for the image is refused, and so is an
+// unpack state that makes the driver corrupt its heap.
 int draw_pixels(lua_State* L, char const* name) {
   test_arg<Int>(L, 1, name);
   test_arg<Int>(L, 2, name);
@@ -351,7 +331,7 @@ int draw_pixels(lua_State* L, char const* name) {
   }
   std::size_t needed = image_bytes(PixelTransfer::kUnpack, width, height, 1, sizeof(GLfloat),
                                    format_components(format));
-  if (sizeof(GLfloat) * static_cast<std::size_t>(n) < needed) {
+  if (sizeof(GLfloat) * static_cast<std::size_t>(n) < needed || draw_pixels_unpack_corrupts(format, width)) {
     pixels.reset();
     argument_error(L, name);
   }
@@ -426,7 +406,7 @@ const luaL_Reg opengl_full[] = {
     GL_FUNCTION(Accum, call_in_turn<glAccum, Enum, Float>),
     GL_FUNCTION(AreTexturesResident, are_textures_resident),
     GL_FUNCTION(ArrayElement, array_element),
-    GL_FUNCTION(Begin, begin),
+    GL_FUNCTION(Begin, call<glBegin, Enum>),
     GL_FUNCTION(Bitmap, bitmap),
     GL_FUNCTION(CallList, call<glCallList, UInt>),
     GL_FUNCTION(CallLists, call_lists),
@@ -440,7 +420,7 @@ const luaL_Reg opengl_full[] = {
     GL_FUNCTION(DrawPixels, draw_pixels),
     GL_FUNCTION(EdgeFlag, one_value<GLboolean, Bool, get_arrayb, glEdgeFlagv, glEdgeFlag>),
     GL_FUNCTION(EdgeFlagPointer, edge_flag_pointer),
-    GL_FUNCTION(End, end),
+    GL_FUNCTION(End, call<glEnd>),
     GL_FUNCTION(EndList, call<glEndList>),
     GL_FUNCTION(EvalCoord, vertex_like<kEvalCoord>),
     GL_FUNCTION(EvalMesh, eval_mesh),
@@ -473,7 +453,7 @@ const luaL_Reg opengl_full[] = {
     GL_FUNCTION(PolygonMode, call<glPolygonMode, Enum, Enum>),
     GL_FUNCTION(PolygonStipple, polygon_stipple),
     GL_FUNCTION(PopAttrib, call<glPopAttrib>),
-    GL_FUNCTION(PopClientAttrib, call<glPopClientAttrib>),
+    GL_FUNCTION(PopClientAttrib, call<changing_client_arrays<glPopClientAttrib>>),
     GL_FUNCTION(PopName, call<glPopName>),
     GL_FUNCTION(PrioritizeTextures, prioritize_textures),
     GL_FUNCTION(PushClientAttrib, call<glPushClientAttrib, Enum>),

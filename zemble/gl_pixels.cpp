@@ -88,4 +88,27 @@ std::size_t format_components(GLenum format) {
   }
 }
 
+bool is_pixel_format(GLenum format) {
+  switch (format) {
+    case GL_COLOR_INDEX: case GL_STENCIL_INDEX: case GL_DEPTH_COMPONENT: case GL_RED: case GL_GREEN:
+    case GL_BLUE: case GL_ALPHA: case GL_RGB: case GL_RGBA: case GL_LUMINANCE: case GL_LUMINANCE_ALPHA:
+    case GL_BGR: case GL_BGRA: case GL_RG: case GL_ABGR_EXT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool stipple_unpack_corrupts() { return non_negative(GL_UNPACK_SKIP_PIXELS) % 8 != 0; }
+
+bool draw_pixels_unpack_corrupts(GLenum format, GLsizei width) {
+  bool colour = is_pixel_format(format) && format != GL_COLOR_INDEX && format != GL_STENCIL_INDEX &&
+                format != GL_DEPTH_COMPONENT;
+  if (!colour) return false;
+  GLint swap = GL_FALSE;
+  glGetIntegerv(GL_UNPACK_SWAP_BYTES, &swap);
+  std::size_t row_length = non_negative(GL_UNPACK_ROW_LENGTH);
+  return swap && row_length > 0 && row_length < static_cast<std::size_t>(std::max(width, 0));
+}
+
 }  // namespace gl_binding

@@ -3,7 +3,7 @@
 #include "zemble/gl_readback.h"
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 
 #include "zemble/gl_binding.h"
 #include "zemble/gl_pixels.h"
@@ -70,11 +70,14 @@ std::size_t tex_image_components(GLenum format) {
   }
 }
 
-// A table of `count` elements, or the argument text when no table can be that long.
+// Pushes a new table of `count` elements and releases them; the argument text, with them
+// released, when Lua cannot make a table that long.
 template <class T>
-void push_all(lua_State* L, T const* values, std::size_t count, char const* name) {
-  if (count > static_cast<std::size_t>(INT_MAX)) argument_error(L, name);
-  push_table(L, values, static_cast<int>(count));
+void push_all(lua_State* L, Temporary<T> values, std::size_t count, char const* name) {
+  lua_createtable(L, 0, 0);
+  if (store_numbers(L, -1, values.get(), count)) return;
+  values.reset();
+  argument_error(L, name);
 }
 
 }  // namespace
@@ -106,13 +109,17 @@ int are_textures_resident(lua_State* L, char const* name) {
   return 1;
 }
 
-// The table holds the array as OpenGL left it at the call: zeros.
+// The table holds the array as OpenGL left it at the call: zeros. A size longer than a
+// table can be raises the argument text before OpenGL is offered anything.
 int select_buffer(lua_State* L, char const* name) {
   GLint size = arg<Int>(L, 1, name);
+  if (size > 0 && static_cast<std::size_t>(size) > kLongestTable) argument_error(L, name);
   GLuint* buffer = written_array<GLuint>(L, size, name);
   glSelectBuffer(size, buffer);
-  push_table(L, buffer, std::max(size, 0));
+  lua_createtable(L, 0, 0);
+  bool stored = store_numbers(L, -1, buffer, static_cast<std::size_t>(std::max(size, 0)));
   selection_array.Settle(buffer, GL_SELECTION_BUFFER_POINTER);
+  if (!stored) argument_error(L, name);
   return 1;
 }
 
@@ -177,9 +184,10 @@ int get_pixel_map(lua_State* L, char const* name) {
 // 128 bytes under the default pack state; the whole array OpenGL writes into under others.
 int get_polygon_stipple(lua_State* L, char const* name) {
   std::size_t bytes = bitmap_bytes(PixelTransfer::kPack, 32, 32);
+  if (bytes > kLongestTable) argument_error(L, name);
   Temporary<GLubyte> pattern = zeroed<GLubyte>(L, bytes, name);
   glGetPolygonStipple(pattern.get());
-  push_all(L, pattern.get(), bytes, name);
+  push_all(L, std::move(pattern), bytes, name);
   return 1;
 }
 
@@ -214,10 +222,11 @@ int get_tex_image(lua_State* L, char const* name) {
   std::size_t components = tex_image_components(format);
   if (!components) string_error(L, name);
   std::size_t bytes = image_bytes(PixelTransfer::kPack, width, height, depth, sizeof(GLfloat), components);
-  std::size_t count = bytes / sizeof(GLfloat) + (bytes % sizeof(GLfloat) ? 1 : 0);
+  std::size_t count = bytes == SIZE_MAX ? SIZE_MAX : elements_for(bytes, sizeof(GLfloat));
+  if (count > kLongestTable) argument_error(L, name);
   Temporary<GLfloat> pixels = zeroed<GLfloat>(L, count, name);
   glGetTexImage(target, level, format, GL_FLOAT, pixels.get());
-  push_all(L, pixels.get(), count, name);
+  push_all(L, std::move(pixels), count, name);
   return 1;
 }
 

@@ -177,12 +177,20 @@ TEST_F(GlCommon, ClearClearsEveryBufferNamedAndReadPixelsFillsTheTable) {
       {"gl.ClearColor(0, 1, 0, 1) gl.Clear('COLOR_BUFFER_BIT') local t = {} gl.ReadPixels(0, 0, 2, 1, 'RGB', t) return t", "{0,1,0,0,1,0}"},
       {"local t = {9, 9, 9, 9, 9, 9} gl.ReadPixels(0, 0, 1, 1, 'RGBA', t) return t", "{0,1,0,1,9,9}"},
       {"local t = {} gl.ReadPixels(0, 0, 0, 5, 'RGBA', t) gl.ReadPixels(0, 0, -1, 5, 'RGBA', t) return t, gl.GetError()", "{} INVALID_VALUE"},
-      {"local t = {} gl.ReadPixels(0, 0, 1, 1, 'LINEAR', t) return #t, gl.GetError()", "4 INVALID_ENUM"},
+      // what is no pixel format makes OpenGL write nothing, and nothing comes back
+      {"local t = {} gl.ReadPixels(0, 0, 2000, 2000, 'FOG', t) return #t, gl.GetError()", "0 INVALID_ENUM"},
+      {"local t = {5, 'x'} gl.ReadPixels(0, 0, 1, 1, 'LINEAR', t) return #t, t[1], t[2], gl.GetError()", "2 5 x INVALID_ENUM"},
+      // more values than a table holds, or than a size can count: the argument text, the table as it was
+      {"local t = {5} local ok = pcall(gl.ReadPixels, 0, 0, 30000, 30000, 'RGBA', t) return ok, #t, t[1]", "false 1 5"},
+      {"gl.ReadPixels(0, 0, 2^31 - 1, 2^31 - 1, 'RGBA', {})", A("ReadPixels")},
+      {"gl.PixelStore('PACK_SKIP_ROWS', 2^30) gl.PixelStore('PACK_ROW_LENGTH', 2^30) "
+       "local ok, e = pcall(gl.ReadPixels, 0, 0, 1, 1, 'RGBA', {}) "
+       "gl.PixelStore('PACK_SKIP_ROWS', 0) gl.PixelStore('PACK_ROW_LENGTH', 0) return e", A("ReadPixels").substr(7)},
   });
   // The pack state decides how much OpenGL writes: rows padded and skipped rows.
   glPixelStorei(GL_PACK_ALIGNMENT, 8);
   glPixelStorei(GL_PACK_SKIP_ROWS, 1);
-  EXPECT_EQ("11", eval("local t = {} gl.ReadPixels(0, 0, 1, 2, 'RGB', t) return #t"));  // 4 + 4 + 3
+  EXPECT_EQ("12", eval("local t = {} gl.ReadPixels(0, 0, 1, 2, 'RGB', t) return #t"));  // rows of 4, 4 and 4
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_SKIP_ROWS, 0);
 }
@@ -238,10 +246,15 @@ TEST_F(GlCommon, ArrayDrawsReadOnlyInsideTheHeldArrays) {
       {"gl.NormalPointer({0, 0, 1}) gl.DrawArrays('POINTS', 0, 1) gl.DrawArrays('POINTS', 0, 2)", A("DrawArrays")},
       {"gl.DisableClientState('NORMAL_ARRAY') gl.DrawArrays('POINTS', 0, 3) return gl.GetError()", "NO_ERROR"},
   });
-  glEnableClientState(GL_FOG_COORD_ARRAY);
-  EXPECT_EQ(A("DrawArrays"), eval("gl.DrawArrays('POINTS', 0, 1)"));
-  glDisableClientState(GL_FOG_COORD_ARRAY);
-  glDisableClientState(GL_VERTEX_ARRAY);
+  // FOG_COORD_ARRAY and SECONDARY_COLOR_ARRAY have no name, but names joined by "," spell them.
+  expect_all({
+      {"gl.EnableClientState('RGB5_A1,FRONT_LEFT') gl.DrawArrays('POINTS', 0, 1)", A("DrawArrays")},
+      {"gl.DisableClientState('RGB5_A1,FRONT_LEFT') gl.EnableClientState('TEXTURE_BLUE_SIZE,FRONT_LEFT') "
+       "gl.DrawElements('POINTS', {0})", A("DrawElements")},
+      {"gl.DisableClientState('TEXTURE_BLUE_SIZE,FRONT_LEFT') gl.DrawArrays('POINTS', 0, 1) gl.DisableClientState('VERTEX_ARRAY') "
+       "return gl.GetError()", "NO_ERROR"},
+  });
+  EXPECT_FALSE(glIsEnabled(GL_FOG_COORD_ARRAY) || glIsEnabled(GL_SECONDARY_COLOR_ARRAY));
 }
 
 TEST_F(GlCommon, QueriesWithFixedSizesAndTheirNames) {

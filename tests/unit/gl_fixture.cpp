@@ -5,6 +5,7 @@
 
 
 #include "vorn/log.h"
+#include "zemble/gl_binding.h"
 
 namespace {
 
@@ -57,6 +58,9 @@ void GlTest::SetUp() {
   luaopen_opengl(L);
   luaopen_opengl_ext(L);
   lua_settop(L, 0);
+  // Tests that set client arrays through OpenGL directly leave the binding's record of them
+  // behind; the next test starts from what OpenGL holds.
+  gl_binding::record_client_arrays();
   while (glGetError() != GL_NO_ERROR) {
   }
 }

@@ -245,6 +245,80 @@ TEST_F(GlFull, ArrayElementReadsOnlyWhatTheClientArraysHold) {
   EXPECT_EQ("", eval("gl.DisableClientState('INDEX_ARRAY') gl.DisableClientState('VERTEX_ARRAY')"));
 }
 
+// One sequence of gl calls, then one array draw that the binding must refuse (it would
+// read past a held array) or pass.
+struct DrawAfter {
+  char const* steps;
+  char const* draw;  // a function of gl and its arguments, called through pcall
+  bool passes;
+};
+
+// Whatever display lists and client-attribute stacks did, a draw is checked against the
+// client arrays OpenGL really has: Begin compiled but never run, Begin run by a list the
+// binding never saw, and client-state calls that OpenGL refused inside such a primitive.
+TEST_F(GlFull, ArrayDrawsStayInsideTheHeldArraysWhateverTheListsDid) {
+  std::string prelude = R"(
+    local function one() gl.VertexPointer({{7, 8}}) gl.EnableClientState('VERTEX_ARRAY') end
+    local function four() gl.VertexPointer({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) gl.EnableClientState('VERTEX_ARRAY') end
+    local function begin_list(n) gl.NewList(n or 1, 'COMPILE') gl.Begin('POINTS') gl.EndList() end
+  )";
+  // Closes what a sequence left open and disables every client array again.
+  std::string cleanup = R"(
+    gl.EndList() gl.End() gl.ListBase(0) gl.DeleteLists(1, 3)
+    while gl.GetArray('CLIENT_ATTRIB_STACK_DEPTH')[1] > 0 do gl.PopClientAttrib() end
+    for _, a in ipairs({'VERTEX_ARRAY', 'NORMAL_ARRAY', 'COLOR_ARRAY', 'INDEX_ARRAY', 'TEXTURE_COORD_ARRAY',
+                        'EDGE_FLAG_ARRAY', 'RGB5_A1,FRONT_LEFT'}) do gl.DisableClientState(a) end
+    while gl.GetError() ~= 'NO_ERROR' do end
+  )";
+  DrawAfter const sequences[] = {
+      // a Begin compiled into a list opens no primitive
+      {"begin_list() one()", "gl.ArrayElement, 1000", false},
+      {"begin_list() one()", "gl.ArrayElement, 100000000", false},
+      {"begin_list() one()", "gl.ArrayElement, 0", true},
+      // a Begin run by a list opens one the binding did not see
+      {"one() begin_list() gl.End() gl.CallList(1)", "gl.ArrayElement, 1e8", false},
+      {"one() begin_list() gl.CallList(1)", "gl.ArrayElement, 0", true},
+      {"one() begin_list(2) gl.ListBase(1) gl.CallLists({1})", "gl.ArrayElement, 1", false},
+      {"one() begin_list() gl.NewList(2, 'COMPILE') gl.CallList(1) gl.EndList() gl.CallList(2)",
+       "gl.ArrayElement, 1", false},
+      {"one() gl.NewList(1, 'COMPILE_AND_EXECUTE') gl.Begin('POINTS') gl.EndList()", "gl.ArrayElement, 1000", false},
+      {"one() begin_list() gl.CallList(1)", "gl.DrawArrays, 'POINTS', 0, 1000", false},
+      {"one() begin_list() gl.CallList(1)", "gl.DrawElements, 'POINTS', {0, 999}", false},
+      // an element compiled into a list is read while compiling
+      {"one() gl.NewList(1, 'COMPILE') gl.Begin('POINTS')", "gl.ArrayElement, 1000", false},
+      // inside that primitive OpenGL refuses every client-state call: the arrays stay as they were
+      {"four() gl.IndexPointer({1}) gl.EnableClientState('INDEX_ARRAY') begin_list() gl.CallList(1) "
+       "gl.DisableClientState('INDEX_ARRAY')", "gl.ArrayElement, 3", false},
+      {"one() begin_list() gl.CallList(1) gl.VertexPointer({{0, 0}, {1, 0}, {1, 1}, {0, 1}})", "gl.ArrayElement, 3", false},
+      {"one() begin_list() gl.CallList(1) gl.DisableClientState('VERTEX_ARRAY') gl.EnableClientState('NORMAL_ARRAY')",
+       "gl.ArrayElement, 1", false},
+      {"four() gl.PushClientAttrib('CLIENT_VERTEX_ARRAY_BIT') gl.IndexPointer({1}) gl.EnableClientState('INDEX_ARRAY') "
+       "begin_list() gl.CallList(1) gl.PopClientAttrib()", "gl.ArrayElement, 3", false},
+      // the client-attribute stack brings back what was pushed
+      {"four() gl.IndexPointer({1}) gl.EnableClientState('INDEX_ARRAY') gl.PushClientAttrib('CLIENT_VERTEX_ARRAY_BIT') "
+       "gl.DisableClientState('INDEX_ARRAY') gl.PopClientAttrib()", "gl.ArrayElement, 3", false},
+      {"four() gl.PushClientAttrib('CLIENT_VERTEX_ARRAY_BIT') gl.DisableClientState('VERTEX_ARRAY') gl.PopClientAttrib()",
+       "gl.ArrayElement, 3", true},
+      // a pushed pointer to an array its setter has released since reads nothing
+      {"four() gl.PushClientAttrib('CLIENT_VERTEX_ARRAY_BIT') gl.VertexPointer({{1, 1}}) gl.PopClientAttrib()",
+       "gl.ArrayElement, 0", false},
+      // names joined by "," enable the array their value names
+      {"one() gl.NormalPointer({0, 0, 1}) gl.EnableClientState('VERTEX_ARRAY,NORMAL_ARRAY')", "gl.ArrayElement, 0", true},
+      {"four() gl.NormalPointer({0, 0, 1}) gl.EnableClientState('VERTEX_ARRAY,NORMAL_ARRAY')", "gl.ArrayElement, 1", false},
+      {"four() gl.EnableClientState('RGB5_A1,FRONT_LEFT')", "gl.ArrayElement, 0", false},
+      {"four() gl.Begin('POINTS')", "gl.ArrayElement, 3", true},
+      {"four() gl.Begin('POINTS')", "gl.ArrayElement, 4", false},
+  };
+  for (DrawAfter const& s : sequences) {
+    std::string chunk = prelude + s.steps + " local ok = pcall(" + s.draw + ") " + cleanup + " return ok";
+    EXPECT_EQ(s.passes ? "true" : "false", eval(chunk)) << s.steps << " then " << s.draw;
+  }
+  // Elements inside a primitive the binding did not see ask OpenGL nothing, which would
+  // record INVALID_OPERATION there.
+  EXPECT_EQ("NO_ERROR", eval(prelude + "four() begin_list() gl.CallList(1) gl.ArrayElement(2) gl.ArrayElement(3) "
+                                       "gl.End() local e = gl.GetError() " + cleanup + " return e"));
+}
+
 TEST_F(GlFull, PointerSettersHoldTheirArrays) {
   expect_all({
       {"gl.IndexPointer({1.5, 2, 3}) return gl.GetPointer('INDEX_ARRAY_POINTER', 5)", "{1.5,2,3}"},
@@ -368,6 +442,49 @@ TEST_F(GlFull, DrawPixelsNeedsAValueForEveryOneOpenGLReads) {
        "gl.PixelStore('UNPACK_SKIP_ROWS', 0) return ok", "false"},
       {"gl.DrawPixels(0, 0, 'RGBA', {}) gl.DrawPixels(-1, 1, 'RGBA', {}) return gl.GetError()", "INVALID_VALUE"},
   });
+}
+
+// Mesa writes past its own buffers while it unpacks a stipple under skipped pixels that
+// are not whole bytes, and pixels whose bytes it swaps under rows shorter than the image:
+// the binding refuses exactly these calls.
+TEST_F(GlFull, UnpackStatesThatCorruptTheDriversHeapAreRefused) {
+  plain_transform();
+  struct Stipple {
+    char const* unpack;
+    bool passes;
+  } const stipples[] = {
+      {"gl.PixelStore('UNPACK_SKIP_PIXELS', 0)", true},  {"gl.PixelStore('UNPACK_SKIP_PIXELS', 8)", true},
+      {"gl.PixelStore('UNPACK_SKIP_PIXELS', 16)", true}, {"gl.PixelStore('UNPACK_SKIP_PIXELS', 1)", false},
+      {"gl.PixelStore('UNPACK_SKIP_PIXELS', 2)", false}, {"gl.PixelStore('UNPACK_SKIP_PIXELS', 7)", false},
+      {"gl.PixelStore('UNPACK_SKIP_PIXELS', 9)", false},
+      {"gl.PixelStore('UNPACK_LSB_FIRST', true) gl.PixelStore('UNPACK_SKIP_PIXELS', 3)", false},
+  };
+  for (Stipple const& s : stipples) {
+    EXPECT_EQ(s.passes ? "true" : "false",
+              eval(std::string("local rows = {} for r = 1, 32 do rows[r] = {} for i = 1, 32 do rows[r][i] = 255 end end ") +
+                   s.unpack + " local ok = pcall(gl.PolygonStipple, rows) gl.PixelStore('UNPACK_SKIP_PIXELS', 0) "
+                              "gl.PixelStore('UNPACK_LSB_FIRST', false) return ok"))
+        << s.unpack;
+  }
+  struct Pixels {
+    char const* swap;
+    int row_length, width;
+    char const* format;
+    bool passes;
+  } const pixels[] = {
+      {"true", 1, 5, "RGBA", false}, {"true", 4, 5, "RGB", false},  {"true", 1, 5, "LUMINANCE", false},
+      {"true", 2, 3, "BGRA", false}, {"true", 5, 5, "RGBA", true},  {"true", 6, 5, "RGBA", true},
+      {"true", 0, 5, "RGBA", true},  {"false", 1, 5, "RGBA", true}, {"true", 1, 5, "DEPTH_COMPONENT", true},
+      {"true", 1, 1, "RGBA", true},
+  };
+  for (Pixels const& p : pixels) {
+    std::string chunk = "local t = {} for i = 1, 200 do t[i] = 0.5 end gl.RasterPos(0, 0) gl.PixelStore('UNPACK_SWAP_BYTES', " +
+                        std::string(p.swap) + ") gl.PixelStore('UNPACK_ROW_LENGTH', " + std::to_string(p.row_length) +
+                        ") local ok = pcall(gl.DrawPixels, " + std::to_string(p.width) + ", 7, '" + p.format +
+                        "', t) gl.PixelStore('UNPACK_SWAP_BYTES', false) gl.PixelStore('UNPACK_ROW_LENGTH', 0) return ok";
+    EXPECT_EQ(p.passes ? "true" : "false", eval(chunk)) << chunk;
+  }
+  EXPECT_EQ("NO_ERROR", eval("return gl.GetError()"));
 }
 
 TEST_F(GlFull, CopiesIntoTexturesTakeTheirArgumentsInTheirOrder) {

@@ -80,6 +80,9 @@ TEST_F(GlReadback, TexGenAndTexturesReadBackWhatWasSet) {
       // rows of five pixels under the pack state: the second row starts at value 16
       {"gl.PixelStore('PACK_ROW_LENGTH', 5) local p = gl.GetTexImage('TEXTURE_2D', 0, 'RGB') "
        "gl.PixelStore('PACK_ROW_LENGTH', 0) return #p, p[16], p[24]", "30 4 6.5"},
+      // rows longer than any table: the argument text
+      {"gl.PixelStore('PACK_ROW_LENGTH', 1e8) local ok, e = pcall(gl.GetTexImage, 'TEXTURE_2D', 0, 'RGBA') "
+       "gl.PixelStore('PACK_ROW_LENGTH', 0) return ok, e", "false " + A("GetTexImage").substr(7)},
       {"return gl.GetTexLevelParameter('TEXTURE_2D', 0, 'TEXTURE_WIDTH'), "
        "gl.GetTexLevelParameter('TEXTURE_2D', 0, 'TEXTURE_HEIGHT')", "4 2"},
       {"return gl.AreTexturesResident(" + names + "), gl.AreTexturesResident({})", "{1,1} {}"},
@@ -105,6 +108,10 @@ TEST_F(GlReadback, PixelMapsAndTheStippleRoundTrip) {
   // Under a longer pack row the array holds all that OpenGL writes.
   EXPECT_EQ("256 255 0 255", eval("gl.PixelStore('PACK_ROW_LENGTH', 64) local p = gl.GetPolygonStipple() "
                                   "gl.PixelStore('PACK_ROW_LENGTH', 0) return #p, p[4], p[5], p[9]"));
+  // Under rows longer than any table, the argument text.
+  EXPECT_EQ("false " + A("GetPolygonStipple").substr(7),
+            eval("gl.PixelStore('PACK_ROW_LENGTH', 1e8) local ok, e = pcall(gl.GetPolygonStipple) "
+                 "gl.PixelStore('PACK_ROW_LENGTH', 0) return ok, e"));
 }
 
 TEST_F(GlReadback, SelectionAndFeedbackArraysReceiveWhatOpenGLWrites) {
@@ -128,6 +135,9 @@ TEST_F(GlReadback, SelectionAndFeedbackArraysReceiveWhatOpenGLWrites) {
   while (glGetError() != GL_NO_ERROR) {
   }
   EXPECT_EQ("0 INVALID_VALUE", eval("return #gl.SelectBuffer(-1), gl.GetError()"));
+  EXPECT_EQ(selection, pointer<GLuint>(GL_SELECTION_BUFFER_POINTER));
+  // Longer than a table can be: the argument text, and OpenGL keeps the array it has.
+  EXPECT_EQ(A("SelectBuffer"), eval("gl.SelectBuffer(2^28)"));
   EXPECT_EQ(selection, pointer<GLuint>(GL_SELECTION_BUFFER_POINTER));
   EXPECT_EQ("2", eval("return #gl.SelectBuffer(2)"));
   EXPECT_NE(selection, pointer<GLuint>(GL_SELECTION_BUFFER_POINTER));
