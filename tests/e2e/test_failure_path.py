@@ -266,13 +266,25 @@ class DumpOnASmallTmp(unittest.TestCase):
         self.game = Game(stage=stage)
         env = self.game.env()
         # The working directory stays reachable once /tmp is covered (the process is
-        # already in it); the X server's authority file is made so by a copy there.
+        # already in it); the font and the X server's authority file are made so by a
+        # copy there.
+        font = self.game.path("Corvine.ttf")
+        if os.path.islink(font):
+            target = os.path.realpath(font)
+            os.remove(font)
+            shutil.copy(target, font)
         if env.get("XAUTHORITY"):
             shutil.copy(env["XAUTHORITY"], self.game.path("Xauthority"))
             env["XAUTHORITY"] = "Xauthority"
-        script = ("mount -t tmpfs -o size={0}k tmpfs /tmp && head -c {1} /dev/zero > /tmp/filler && "
+        # A build under /tmp (a checkout there) is bound back into the new /tmp at its own
+        # path, from a descriptor opened before the mount.
+        script = ("exec 3<\"$0\" && mount -t tmpfs -o size={0}k tmpfs /tmp && "
+                  "case \"$0\" in /tmp/*) mkdir -p \"${{0%/*}}\" && : > \"$0\" && "
+                  "mount --no-canonicalize --bind /proc/self/fd/3 \"$0\";; esac && exec 3<&- && "
+                  "head -c {1} /dev/zero > /tmp/filler && "
                   "df -k /tmp | tail -1 && exec \"$0\"").format(size_kb, (size_kb - free_kb) * 1024)
-        proc = subprocess.run(["unshare", "-m", "sh", "-c", script, BINARY], cwd=self.game.workdir, env=env,
+        proc = subprocess.run(["unshare", "-m", "sh", "-c", script, os.path.realpath(BINARY)],
+                              cwd=self.game.workdir, env=env,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
         out = proc.stdout.decode("utf-8", "replace")
         self.assertEqual(255, proc.returncode, out)
