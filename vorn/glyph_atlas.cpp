@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "vorn/client_state.h"
 #include "vorn/font.h"
 
 namespace {
@@ -26,9 +27,8 @@ int sizeIn64ths(float pixel_size) { return static_cast<int>(std::lround(pixel_si
 // that state come back afterwards.
 class PageUpload {
  public:
-  PageUpload(GLuint page, int row_length) {
+  PageUpload(GLuint page, int row_length) : store_(GL_CLIENT_PIXEL_STORE_BIT) {
     glPushAttrib(GL_PIXEL_MODE_BIT | GL_TEXTURE_BIT);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     struct Setting {
       GLenum name;
       GLint value;
@@ -42,12 +42,12 @@ class PageUpload {
     glPixelTransferf(GL_ALPHA_BIAS, 0);
     glBindTexture(GL_TEXTURE_2D, page);
   }
-  ~PageUpload() {
-    glPopClientAttrib();
-    glPopAttrib();
-  }
+  ~PageUpload() { glPopAttrib(); }
   PageUpload(PageUpload const&) = delete;
   PageUpload& operator=(PageUpload const&) = delete;
+
+ private:
+  ClientStateScope store_;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "vorn/client_state.h"
 #include "vorn/window_internal.h"
 
 namespace {
@@ -46,7 +47,7 @@ void keepShownFrame(int width, int height) {
   if (!pack_buffer) glGenBuffers(1, &pack_buffer);
   if (!pack_buffer) return;
   glPushAttrib(GL_PIXEL_MODE_BIT);
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  ClientStateScope store(GL_CLIENT_PIXEL_STORE_BIT);
   resetPixelTransfer();
   resetPackState();
   glReadBuffer(GL_BACK);
@@ -59,7 +60,6 @@ void keepShownFrame(int width, int height) {
   // The window's own byte order, which drivers copy without converting.
   glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-  glPopClientAttrib();
   glPopAttrib();
 }
 
@@ -76,11 +76,10 @@ namespace {
 // The front buffer as RGBA bytes under the default pack state, whatever the scripts set
 // with gl.PixelStore.
 void readFrontBuffer(int width, int height, unsigned char* rgba) {
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  ClientStateScope store(GL_CLIENT_PIXEL_STORE_BIT);
   resetPackState();
   glReadBuffer(GL_FRONT);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, rgba);
-  glPopClientAttrib();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "vorn/client_state.h"
 #include "vorn/draw_state.h"
 #include "vorn/glyph_atlas.h"
 #include "vorn/pixels.h"
@@ -106,7 +107,7 @@ void TextLayout::Draw(int x, int y, Color const& color) const {
   // Everything changed here is restored, so the caller's state (a script's own drawing
   // state included) survives the text; only the caller's transform places it.
   FlatDrawScope flat;
-  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  ClientStateScope arrays(GL_CLIENT_VERTEX_ARRAY_BIT);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glTranslatef(static_cast<float>(x), static_cast<float>(y), 0);
@@ -126,5 +127,4 @@ void TextLayout::Draw(int x, int y, Color const& color) const {
     glDrawArrays(GL_QUADS, run.first, run.count);
   }
   glPopMatrix();
-  glPopClientAttrib();
 }

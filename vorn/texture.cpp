@@ -1,6 +1,7 @@
 // Texture upload: one OpenGL texture per image, in the image's own channel layout.
 #include "vorn/texture.h"
 
+#include "vorn/client_state.h"
 #include "vorn/image.h"
 #include "vorn/log.h"
 
@@ -9,6 +10,20 @@ namespace {
 GLenum formatFor(int bytes_per_pixel) {
   static GLenum const formats[] = {GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
   return formats[bytes_per_pixel - 1];
+}
+
+// Uploads the image into the bound texture with its rows tightly packed, whatever the
+// scripts set for their own pixel transfers; their pixel-store state comes back after.
+void uploadTightlyPacked(Image const* image) {
+  ClientStateScope store(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+  GLenum format = formatFor(image->GetBytesPerPixel());
+  glTexImage2D(GL_TEXTURE_2D, 0, format, image->GetInternalWidth(), image->GetInternalHeight(), 0, format,
+               GL_UNSIGNED_BYTE, image->GetData());
 }
 
 }  // namespace
@@ -21,17 +36,7 @@ Texture::Texture(Image const* image, GLenum min_filter, GLenum mag_filter) : ima
   glBindTexture(GL_TEXTURE_2D, name_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag_filter);
-  // Rows are tightly packed whatever the scripts set for their own pixel transfers.
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
-  GLenum format = formatFor(image->GetBytesPerPixel());
-  glTexImage2D(GL_TEXTURE_2D, 0, format, image->GetInternalWidth(), image->GetInternalHeight(), 0, format,
-               GL_UNSIGNED_BYTE, image->GetData());
-  glPopClientAttrib();
+  uploadTightlyPacked(image);
   glBindTexture(GL_TEXTURE_2D, previous);
 }
 

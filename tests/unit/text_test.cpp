@@ -107,6 +107,47 @@ TEST_F(TextTest, NewGlyphsUploadAsRasterisedWhateverPixelStateTheCallerLeft) {
   EXPECT_EQ(255, Read().Brightest(10, 10, 10 + text.GetWidth(), 10 + text.GetHeight()).r);
 }
 
+// A script may leave the client attribute stack full: a text's own push then saves
+// nothing, and its pop must not take the script's entry (and with it arrays the script's
+// calls were checked against).
+TEST_F(TextTest, ATextKeepsTheCallersClientStateWhenItsAttributeStackIsFull) {
+  style_.size = 41;  // glyphs no other test rasterises, so the page upload runs too
+  static float const pushed_vertex[2] = {0, 0}, callers_vertex[2] = {1, 1};
+  glVertexPointer(2, GL_FLOAT, 0, pushed_vertex);
+  GLint depth = 0, most = 0;
+  glGetIntegerv(GL_MAX_CLIENT_ATTRIB_STACK_DEPTH, &most);
+  for (glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &depth); depth < most; ++depth)
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(2, GL_FLOAT, 0, callers_vertex);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 7);
+  glPixelStorei(GL_PACK_ALIGNMENT, 2);
+
+  TextFrame text("\xe2\x96\x88", style_);
+  text.SetPosition(10, 10, 0, 0, kWidth, kHeight);
+  Clear();
+  text.Render();
+  EXPECT_EQ(255, Read().Brightest(10, 10, 10 + text.GetWidth(), 10 + text.GetHeight()).r);
+
+  GLint after_depth = 0, row_length = 0, pack_alignment = 0;
+  GLvoid* pointer = nullptr;
+  glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &after_depth);
+  glGetPointerv(GL_VERTEX_ARRAY_POINTER, &pointer);
+  glGetIntegerv(GL_UNPACK_ROW_LENGTH, &row_length);
+  glGetIntegerv(GL_PACK_ALIGNMENT, &pack_alignment);
+  EXPECT_EQ(most, after_depth);
+  EXPECT_EQ(static_cast<void const*>(callers_vertex), pointer);
+  EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
+  EXPECT_TRUE(glIsEnabled(GL_COLOR_ARRAY));
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+  EXPECT_EQ(7, row_length);
+  EXPECT_EQ(2, pack_alignment);
+  for (; after_depth > 0; --after_depth) glPopClientAttrib();
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+}
+
 TEST_F(TextTest, MeasuresOnlyWhenTextOrSizeChanges) {
   TextFrame text("steady", style_);
   text.SetPosition(0, 0, 0, 0, kWidth, kHeight);
