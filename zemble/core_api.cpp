@@ -1,11 +1,14 @@
 // The game API: every class and global function that scripts see, in registration order.
 #include "zemble/core_api.h"
 
+#include <cmath>
+
 #include <luabind/luabind.hpp>
 #include <luabind/operator.hpp>
 #include <luabind/raw_policy.hpp>
 
 #include "game.h"
+#include "vorn/pixels.h"
 #include "vorn/style.h"
 #include "vorn/text.h"
 #include "zemble/core.h"
@@ -66,10 +69,24 @@ luabind::class_<Frame>& clipMembers(luabind::class_<Frame>& c) {
       .def("GetClipY2", &VornFrame::GetClipY2);
 }
 
+// A script's number for one of SetPosition's integers: its whole part when that fits an
+// int, as the plain int conversion gives it; a NaN, an infinity or a number beyond the int
+// range places (or clips) the frame off-screen, where the plain conversion would wrap it
+// back into the window.
+int positionArgument(double value) { return FitsInt(std::trunc(value)) ? static_cast<int>(value) : kOffScreen; }
+
+// The frame's own SetPosition (a virtual call), on the script's numbers.
+template <class Frame>
+void setPositionFromScript(Frame& frame, double x, double y, double clip_x1, double clip_y1, double clip_x2,
+                           double clip_y2) {
+  frame.SetPosition(positionArgument(x), positionArgument(y), positionArgument(clip_x1), positionArgument(clip_y1),
+                    positionArgument(clip_x2), positionArgument(clip_y2));
+}
+
 // Placing and drawing, bound as the virtual members so each frame runs its own.
 template <class Frame>
 luabind::class_<Frame>& placementMembers(luabind::class_<Frame>& c) {
-  return c.def("SetPosition", &VornFrame::SetPosition)
+  return c.def("SetPosition", &setPositionFromScript<Frame>)
       .def("UpdateSize", &VornFrame::UpdateSize)
       .def("Render", &VornFrame::Render);
 }

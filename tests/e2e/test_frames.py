@@ -110,6 +110,22 @@ class FramesOnScreen(unittest.TestCase):
         self.assertIn("no Color class\tfalse\tNo matching overload", result.stdout)
 
 
+    def test_set_position_beyond_the_int_range_or_not_a_number_draws_nothing(self):
+        # Each step places one text frame by the script's numbers: whole parts in the int
+        # range pass through; anything else must not wrap back into the window.
+        places = ["100.75, 100", "2^32 + 100, 100", "100, 2^32 + 100", "-2^32 + 100, 100", "0/0, 100",
+                  "1/0, 100", "100, -1/0"]
+        steps = "".join("\n  function() tf:SetPosition(%s, 0, 0, 1024, 768) end," % place for place in places)
+        pictures, _ = self.run_steps(r"""
+            local tf = TextFrame_Make("%s")
+            function render() tf:Render() end
+            run_steps {%s
+            }
+        """ % (BLOCKS, steps), len(places))
+        self.assertEqual((255, 255, 255), pictures[0].at(105, 110))
+        for place, picture in zip(places[1:], pictures[1:]):
+            self.assertFalse(picture.lit(0, 0, 1024, 768), place)
+
     def test_texts_faders_and_the_bar_look_the_same_whatever_state_render_leaves(self):
         (clean, vandalised, next_frame), result = self.run_steps(r"""
             local function vandal()
