@@ -1,7 +1,6 @@
 // The common function set of `gl`: matrices, viewport, clearing, blending, depth and
 // stencil, lighting, fog, textures, client-side vertex arrays and state queries.
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 #include "vorn/log.h"
@@ -409,8 +408,8 @@ int delete_textures(lua_State* L, char const* name) {
 // (SIZE_MAX when that does not fit); none for a format that is no pixel format.
 size_t floats_read(GLint width, GLint height, GLenum format) {
   if (!is_pixel_format(format)) return 0;
-  size_t bytes = image_bytes(PixelTransfer::kPack, width, height, 1, sizeof(GLfloat), format_components(format));
-  return bytes == SIZE_MAX ? SIZE_MAX : elements_for(bytes, sizeof(GLfloat));
+  return elements_for(image_bytes(PixelTransfer::kPack, width, height, 1, sizeof(GLfloat), format_components(format)),
+                      sizeof(GLfloat));
 }
 
 // The values OpenGL may write go back into the script's table, which grows to hold them

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace gl_binding {
 
@@ -37,8 +38,10 @@ bool stipple_unpack_corrupts();
 // UNPACK_ROW_LENGTH shorter than the width.
 bool draw_pixels_unpack_corrupts(GLenum format, GLsizei width);
 
-// The number of `element_bytes` elements that hold `bytes` (a partial element counts).
+// The number of `element_bytes` elements that hold `bytes` (a partial element counts);
+// SIZE_MAX stays SIZE_MAX, as the saturating sizes above give it for what does not fit.
 inline std::size_t elements_for(std::size_t bytes, std::size_t element_bytes) {
+  if (bytes == SIZE_MAX) return SIZE_MAX;
   return bytes / element_bytes + (bytes % element_bytes ? 1 : 0);
 }
 

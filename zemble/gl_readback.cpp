@@ -3,7 +3,6 @@
 #include "zemble/gl_readback.h"
 
 #include <algorithm>
-#include <cstdint>
 
 #include "zemble/gl_binding.h"
 #include "zemble/gl_pixels.h"
@@ -222,7 +221,7 @@ int get_tex_image(lua_State* L, char const* name) {
   std::size_t components = tex_image_components(format);
   if (!components) string_error(L, name);
   std::size_t bytes = image_bytes(PixelTransfer::kPack, width, height, depth, sizeof(GLfloat), components);
-  std::size_t count = bytes == SIZE_MAX ? SIZE_MAX : elements_for(bytes, sizeof(GLfloat));
+  std::size_t count = elements_for(bytes, sizeof(GLfloat));
   if (count > kLongestTable) argument_error(L, name);
   Temporary<GLfloat> pixels = zeroed<GLfloat>(L, count, name);
   glGetTexImage(target, level, format, GL_FLOAT, pixels.get());
