@@ -48,12 +48,12 @@ end
 
 REPLAY_LOOP = """
 -- The framework's own frames, as the fuzz stage makes them.
-local texts = {}
+texts = {}
 for i = 1, 3 do
   texts[i] = Text_Make("fuzz " .. i)
   texts[i]:Move(100 + 150 * i, 100 + 80 * i)
 end
-local fader = Fader_Make()
+fader = Fader_Make()
 fader:SetOpacity(0.3)
 Perfbar_Set(true)
 local frame = 0
@@ -230,7 +230,7 @@ def traced_calls(log_path, upto=None, since=None):
     calls = []
     with open(log_path, errors="replace") as f:
         for line in f:
-            m = re.match(r"gl_fuzz call ([RU])(\d+) (\d+) (gl\.\w+\(.*\))$", line.rstrip("\n"))
+            m = re.match(r"gl_fuzz call ([RU])(\d+) (\d+) (.*)$", line.rstrip("\n"))
             frame = int(m.group(2)) if m else 0
             if m and not (upto and frame > upto) and not (since and frame < since):
                 calls.append((m.group(1), int(m.group(2)), m.group(3), m.group(4)))
@@ -242,9 +242,7 @@ def replay_stage(calls):
     lines = [REPLAY_PRELUDE]
     made = []
     for place, frame, index, text in calls:
-        fn, _, rest = text.partition("(")
-        call = "pcall(%s)" % fn if rest == ")" else "pcall(%s, %s" % (fn, rest)
-        made.append('add("%s%d", function() %s end)  -- call %s' % (place, frame, call, index))
+        made.append('add("%s%d", function() pcall(function() %s end) end)  -- call %s' % (place, frame, text, index))
     # Blocks of calls in functions of their own: a Lua function holds only so many constants.
     for i in range(0, len(made), 200):
         lines.append("block(function()\n" + "\n".join(made[i:i + 200]) + "\nend)")

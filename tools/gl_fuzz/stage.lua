@@ -315,6 +315,24 @@ local function trace(where, index, fn, args, n)
   trace_file:write(string.format("gl_fuzz call %s %d gl.%s(%s)\n", where, index, fn, table.concat(parts, ",")))
 end
 
+-- Where calls are being made ("R" or "U" and the frame), for the trace.
+local place = "R0"
+
+-- Writes a statement other than a random call into the trace, so that a replay makes it too.
+local function traced(statement)
+  if TRACE then trace_file:write(string.format("gl_fuzz call %s 0 %s\n", place, statement)) end
+end
+
+-- A call that asks OpenGL how things stand, traced as the random calls are.
+local function probe(fn, ...)
+  if TRACE then
+    local parts = {}
+    for i = 1, select("#", ...) do parts[i] = serialize((select(i, ...))) end
+    traced("gl." .. fn .. "(" .. table.concat(parts, ",") .. ")")
+  end
+  return pcall(gl[fn], ...)
+end
+
 -- Calls ------------------------------------------------------------------------------
 local FUNCTIONS = {}
 for k, v in pairs(gl) do if type(v) == "function" then FUNCTIONS[#FUNCTIONS + 1] = k end end
@@ -332,8 +350,8 @@ local LIST_CALLS = {CallList = true, CallLists = true}
 local avoided = 0
 
 local function compiling_or_unknown()
-  local ok, index = pcall(gl.Get, "LIST_INDEX")
-  local _, err = pcall(gl.GetError)
+  local ok, index = probe("Get", "LIST_INDEX")
+  local _, err = probe("GetError")
   return not ok or index ~= 0 or err ~= "NO_ERROR"
 end
 
@@ -350,15 +368,15 @@ for _, fn in ipairs({"Vertex", "Normal", "Color", "Index", "TexCoord", "EdgeFlag
 end
 
 local function read_buffer_none()
-  local ok, buffer = pcall(gl.GetConst, "READ_BUFFER")
-  pcall(gl.GetError)
-  return not ok or buffer == "NONE"
+  local ok, buffer = probe("GetConst", "READ_BUFFER")
+  probe("GetError")
+  return not ok or buffer == "FALSE"  -- NONE is 0, whose first name is FALSE
 end
 
 local function in_primitive_or_unknown()
-  pcall(gl.GetError)
-  pcall(gl.Get, "CURRENT_COLOR")
-  local _, err = pcall(gl.GetError)
+  probe("GetError")
+  probe("IsEnabled", "VERTEX_ARRAY")
+  local _, err = probe("GetError")
   return err ~= "NO_ERROR"
 end
 
@@ -468,6 +486,7 @@ local SCENES = {
 }
 
 local function run_calls(where, count)
+  place = where
   for _ = 1, count do
     if chance(0.02) then pick(SCENES)(where) else random_call(where) end
   end
@@ -491,9 +510,15 @@ local fader = framework_frames()
 local function touch_framework_frames()
   if chance(0.1) then
     -- New glyphs make the framework upload into its atlas.
-    texts[rnd(#texts)]:SetText(string.char(32 + rnd(94), 32 + rnd(94), 32 + rnd(94)))
+    local i, text = rnd(#texts), string.char(32 + rnd(94), 32 + rnd(94), 32 + rnd(94))
+    traced(string.format("texts[%d]:SetText(%q)", i, text))
+    texts[i]:SetText(text)
   end
-  if chance(0.05) then fader:SetOpacity(uniform(0, 1)) end
+  if chance(0.05) then
+    local opacity = uniform(0, 1)
+    traced(string.format("fader:SetOpacity(%.17g)", opacity))
+    fader:SetOpacity(opacity)
+  end
 end
 
 print(string.format("gl_fuzz start seed=%d frames=%d calls=%d functions=%d names=%d", SEED, FRAMES, CALLS,
@@ -515,6 +540,7 @@ function render()
 end
 
 function UI_Loop()
+  place = "U" .. frame
   touch_framework_frames()
   run_calls("U" .. frame, math.floor(CALLS / 8))
   if frame >= FRAMES then
