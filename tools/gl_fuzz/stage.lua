@@ -16,6 +16,10 @@ local _, _, seed_arg, frames_arg, calls_arg = ...
 local flags = {}
 for i = 6, select("#", ...) do flags[select(i, ...)] = true end
 
+-- Each log line leaves at once, so that a crash that kills the process keeps the frame it
+-- happened in.
+io.stdout:setvbuf("line")
+
 local SEED = math.floor(tonumber(seed_arg) or 1)
 local FRAMES = math.floor(tonumber(frames_arg) or 300)
 local CALLS = math.floor(tonumber(calls_arg) or 2000)
