@@ -8,6 +8,7 @@ files the program wrote.
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import textwrap
@@ -106,8 +107,11 @@ class Game:
 
     def start(self, *args, env=None):
         """Starts the program in the background; finish() collects it."""
+        # As from a terminal: a background job of a non-interactive shell (the test command
+        # run with `&`) would otherwise hand its ignored SIGINT on to the game.
         self.process = subprocess.Popen([BINARY] + list(args), cwd=self.workdir, env=self.env(env),
-                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                        preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
         return self.process
 
     def window_id(self, timeout=20):
