@@ -40,7 +40,11 @@ Texture::Texture(Image const* image, GLenum min_filter, GLenum mag_filter) : ima
   glBindTexture(GL_TEXTURE_2D, previous);
 }
 
-Texture::~Texture() { glDeleteTextures(1, &name_); }
+Texture::Texture(Image const* image) : image_(image) {}
+
+Texture::~Texture() {
+  if (name_ != 0) glDeleteTextures(1, &name_);
+}
 
 GLuint Texture::GetName() const {
   if (name_ == 0) __AssertionFailure(__FILE__, __LINE__, "name_ != 0");
