@@ -1,9 +1,11 @@
 // Platform services and the SIGSEGV handler.
 #include "zemble/os.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,6 +35,16 @@ SignalHandler sighandler;
 bool fileExists(std::string const& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
+}
+
+bool fileIsMissing(std::string const& path) {
+  // Non-blocking, so that a FIFO does not wait here for a writer.
+  int const fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return false;
+  }
+  return errno == ENOENT || errno == ENOTDIR;
 }
 
 std::string findExecutablePath(char const* self_link, char const* program_path) {

@@ -99,9 +99,9 @@ class Game:
         env.update(extra or {})
         return env
 
-    def run(self, *args, timeout=30, env=None):
-        """Runs the program to its end and returns its Result."""
-        proc = subprocess.run([BINARY] + list(args), cwd=self.workdir, env=self.env(env),
+    def run(self, *args, timeout=30, env=None, wrapper=()):
+        """Runs the program to its end (under `wrapper`, a command prefix) and returns its Result."""
+        proc = subprocess.run(list(wrapper) + [BINARY] + list(args), cwd=self.workdir, env=self.env(env),
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
         return Result(proc.returncode, proc.stdout.decode("utf-8", "replace"), self.workdir)
 
