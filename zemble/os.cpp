@@ -2,6 +2,7 @@
 #include "zemble/os.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,14 @@ std::string const directory_delimiter = "/";
 std::string home() {
   char const* value = std::getenv("HOME");
   return value ? value : "";
+}
+
+// The failure path ignores SIGPIPE for itself; an ignored signal would stay ignored in the
+// started program, so it gets the default action back for its execv.
+void execvWithDefaultBrokenPipe(char const* path, char const* const* argv) {
+  void (*const previous)(int) = signal(SIGPIPE, SIG_DFL);
+  execv(path, const_cast<char* const*>(argv));
+  signal(SIGPIPE, previous);
 }
 
 }  // namespace
@@ -114,10 +123,10 @@ void SpawnProcess(std::string const& path, std::vector<std::string> const& args)
   // A successful execv discards whatever is still buffered: flush each line first.
   LOGF("trying to execv\n");
   std::fflush(stdout);
-  execv(path.c_str(), const_cast<char* const*>(argv.data()));
+  execvWithDefaultBrokenPipe(path.c_str(), argv.data());
   LOGF("execv failed :(\n");
   std::fflush(stdout);
-  execv(fallback.c_str(), const_cast<char* const*>(argv.data()));
+  execvWithDefaultBrokenPipe(fallback.c_str(), argv.data());
   LOGF("execv *really* failed\n");
 }
 
