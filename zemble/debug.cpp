@@ -67,7 +67,6 @@ __attribute__((noinline, optimize("no-optimize-sibling-calls"))) void PrintDebug
 }
 
 void HandleFailure(char const* file, int line) {
-  ignoreBrokenPipe();
   if (crashing) {
     LOGF("Error in crash handling somewhere, terminating extremely abruptly");
     seriouslyCrash();

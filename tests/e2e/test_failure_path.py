@@ -42,6 +42,15 @@ function fuckshit() return "" end
 function UI_Loop() print(string.rep("x", 5000)) os.execute("sleep 0.5") error("boom in the loop") end
 """
 
+# Errors longer than standard output's buffer: logging them writes to the pipe at once,
+# before the failed check runs (the loop's own log of the error) or inside it (the check's
+# message).
+LONG_LOOP_ERROR = HANDLERS + """
+function fuckshit() return "" end
+function UI_Loop() error(string.rep("x", 20000)) end
+"""
+LONG_START_SCRIPT_ERROR = 'error(string.rep("y", 20000))'
+
 # Records its arguments and then its own ignored-signal mask (hexadecimal) as the last line.
 MASK_REPORTER = """#!/bin/sh
 { for a in "$@"; do printf '%s\\n' "$a"; done; sed -n 's/^SigIgn:[[:space:]]*//p' /proc/self/status; } \\
@@ -112,8 +121,12 @@ class FailurePath(unittest.TestCase):
     def test_a_closed_standard_output_does_not_stop_the_path_before_the_reporter(self):
         # `| true` has gone before anything is written; `| head -c 20` reads the first
         # buffer and goes while the script waits.
-        for reader, stage in (("true", SCRIPT_ERROR), ("head -c 20 >/dev/null", ERROR_AFTER_A_FULL_BUFFER)):
-            with self.subTest(reader=reader):
+        cases = (("true", SCRIPT_ERROR, "zemble/core.cpp"),
+                 ("head -c 20 >/dev/null", ERROR_AFTER_A_FULL_BUFFER, "zemble/core.cpp"),
+                 ("true", LONG_LOOP_ERROR, "zemble/core.cpp"),
+                 ("true", LONG_START_SCRIPT_ERROR, "zemble/core_lua.cpp"))
+        for reader, stage, checked_in in cases:
+            with self.subTest(reader=reader, stage=stage[-60:]):
                 game = Game(stage=stage)
                 self.addCleanup(game.cleanup)
                 game.write("reporter", MASK_REPORTER)
@@ -124,7 +137,7 @@ class FailurePath(unittest.TestCase):
                 args = Result(255, "", game.workdir).reporter_args()
                 self.assertIsNotNone(args, "the reporter was not started")
                 self.dumps.append(args[1])
-                self.assertEqual(["lumen_drift", "lumen_drift-1.0", "zemble/core.cpp"], [args[0], args[2], args[3]])
+                self.assertEqual(["lumen_drift", "lumen_drift-1.0", checked_in], [args[0], args[2], args[3]])
                 self.assertEqual(7, len(args), args)
                 # The reporter runs with SIGPIPE at its default action, as any program expects.
                 self.assertFalse(int(args[6], 16) & (1 << (signal.SIGPIPE - 1)), args[6])
