@@ -132,6 +132,31 @@ class TextureHandles(unittest.TestCase):
         self.assertIn("on\t1\ttrue\ttrue\n", result.stdout)
         self.assertIn("off\t0\ttrue\n", result.stdout)
 
+    def test_a_texture_holds_the_files_values_whatever_pixel_transfer_the_script_set(self):
+        # Loaded once with room on the attribute stack and once on a full one; read back
+        # under the default transfer, then the script's RED_SCALE of 0 is still in place.
+        self.game.write("data/stage.lua", """
+            local function load_and_read(label)
+              gl.PixelTransfer("RED_SCALE", 0)
+              local t = Texture("px")
+              local scale, depth = gl.Get("RED_SCALE"), gl.Get("ATTRIB_STACK_DEPTH")
+              gl.PixelTransfer("RED_SCALE", 1)
+              t:SetTexture()
+              local texels = gl.GetTexImage("TEXTURE_2D", 0, "RGBA")
+              -- The texel at column 2 of row 1 in the 4-wide buffer: (250, 251, 252, 253).
+              local red = math.floor(texels[(1 * 4 + 2) * 4 + 1] * 255 + 0.5)
+              print(label, red, scale, depth)
+              SetNoTexture()
+            end
+            load_and_read("room")
+            for i = 1, 16 do gl.PushAttrib("ALL_ATTRIB_BITS") end
+            load_and_read("full")
+        """ + END_SOON)
+        result = self.game.run()
+        self.assertEqual(0, result.status, result.stdout)
+        self.assertIn("room\t250\t0\t0\n", result.stdout)
+        self.assertIn("full\t250\t0\t16\n", result.stdout)
+
     def test_pixel_outside_the_image_fails_the_engine_check(self):
         condition = "x >= 0 && x < tex->GetWidth() && y >= 0 && y < tex->GetHeight()"
         for x, y in [(2, 1), (3, 0), (0, 2), (-1, 0)]:
