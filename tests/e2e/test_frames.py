@@ -169,8 +169,9 @@ class FramesOnScreen(unittest.TestCase):
 
     def test_a_script_that_leaves_both_stacks_full_keeps_its_entries_and_texts_stay_in_place(self):
         # Every frame render leaves the attribute and model-view stacks full, their top entries
-        # holding a line width of 3 and a model-view 100 px to the right of the current one.
-        # The next frame's render finds them as it left them, whatever the frame drew.
+        # holding a line width of 3 and a model-view 100 px to the right of the current one,
+        # and draws two text frames. The next frame's render finds its stacks as it left them,
+        # whatever the frame drew.
         (picture,), result = self.run_steps(r"""
             local function fill()
               while gl.Get("ATTRIB_STACK_DEPTH") < 15 do gl.PushAttrib("ALL_ATTRIB_BITS") end
@@ -181,8 +182,9 @@ class FramesOnScreen(unittest.TestCase):
             local left, right, filled, told
             run_steps {
               function()
-                left, right = Text_Make("%s"), Text_Make("%s")
-                left:Move(160, 240) right:Move(480, 240)
+                left, right = TextFrame_Make("%s"), TextFrame_Make("%s")
+                left:SetPosition(200, 300, 0, 0, 1024, 768)
+                right:SetPosition(600, 300, 0, 0, 1024, 768)
                 render = function()
                   if filled and not told then
                     told = true
@@ -195,17 +197,17 @@ class FramesOnScreen(unittest.TestCase):
                   end
                   fill()
                   filled = true
+                  left:Render() right:Render()
                 end
               end,
             }
         """ % (BLOCKS, BLOCKS), 1)
-        # The two texts, a quarter of the window left and right of its centre, lit alike.
-        lit = [x for x in range(picture.width) if picture.at(x, CENTRE[1]) == (255, 255, 255)]
-        left, right = [x for x in lit if x < CENTRE[0]], [x for x in lit if x >= CENTRE[0]]
+        # The second text 400 px right of the first, as placed.
+        lit = [x for x in range(picture.width) if picture.at(x, 310) == (255, 255, 255)]
+        left, right = [x for x in lit if x < 500], [x for x in lit if x >= 500]
         self.assertTrue(left and right, "both texts show")
-        self.assertEqual((left[0] + 512, left[-1] + 512), (right[0], right[-1]), "a text moved by the script's entry")
+        self.assertEqual((left[0] + 400, left[-1] + 400), (right[0], right[-1]), "a text moved by the script's entry")
         self.assertIn("kept\t16\t32\t5\t3\t100\n", result.stdout)
-
 
 class DemoGame(unittest.TestCase):
     def test_demo_fades_in_its_text_and_toggles_the_timing_bar_with_p(self):
