@@ -70,9 +70,9 @@ void BM_FrameDrawStackChecks(benchmark::State& state) {
   // A text checks the attribute stack (its flat state) and the model-view stack (its
   // place); a box the attribute stack.
   auto checks = [] {
-    benchmark::DoNotOptimize(ServerStackHasRoom(GL_ATTRIB_STACK_DEPTH, GL_MAX_ATTRIB_STACK_DEPTH));
-    benchmark::DoNotOptimize(ServerStackHasRoom(GL_MODELVIEW_STACK_DEPTH, GL_MAX_MODELVIEW_STACK_DEPTH));
-    benchmark::DoNotOptimize(ServerStackHasRoom(GL_ATTRIB_STACK_DEPTH, GL_MAX_ATTRIB_STACK_DEPTH));
+    benchmark::DoNotOptimize(OnAttributeStack::HasRoom());
+    benchmark::DoNotOptimize(ModelViewMatrix::HasRoom());
+    benchmark::DoNotOptimize(OnAttributeStack::HasRoom());
   };
   std::vector<double> draw_ns, check_ns, ratios;
   for (auto _ : state) {

@@ -24,17 +24,11 @@ float const kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 static_assert(sizeof kCapsOff / sizeof kCapsOff[0] == 23, "one saved flag per capability switched off");
 
-bool FlatDrawScope::Attributes::HasRoom() {
-  return ServerStackHasRoom(GL_ATTRIB_STACK_DEPTH, GL_MAX_ATTRIB_STACK_DEPTH);
-}
-
 // Everything a flat draw sets but the program and the texture matrix belongs to these groups.
 void FlatDrawScope::Attributes::Push() {
   glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT | GL_TEXTURE_BIT |
                GL_TRANSFORM_BIT);
 }
-
-void FlatDrawScope::Attributes::Pop() { glPopAttrib(); }
 
 void FlatDrawScope::Attributes::Save() {
   for (int i = 0; i < kCaps; ++i) caps_[i] = glIsEnabled(kCapsOff[i]);

@@ -27,11 +27,9 @@ class FlatDrawScope {
   // the capabilities it switches, the blend function, the colour mask, the polygon
   // modes, the texture environment mode and 2D binding of the active unit, the current
   // colour and texture coordinates, and the matrix mode.
-  class Attributes {
+  class Attributes : public OnAttributeStack {
    public:
-    static bool HasRoom();
     static void Push();
-    static void Pop();
     void Save();
     void Restore() const;
 

@@ -19,9 +19,7 @@ Transfer const kDefaults[] = {
 
 static_assert(sizeof kDefaults / sizeof kDefaults[0] == 14, "one saved value per transfer name");
 
-bool PixelMode::HasRoom() { return ServerStackHasRoom(GL_ATTRIB_STACK_DEPTH, GL_MAX_ATTRIB_STACK_DEPTH); }
 void PixelMode::Push() { glPushAttrib(GL_PIXEL_MODE_BIT); }
-void PixelMode::Pop() { glPopAttrib(); }
 
 void PixelMode::Save() {
   for (int i = 0; i < kTransferValues; ++i) glGetFloatv(kDefaults[i].name, &transfer_[i]);

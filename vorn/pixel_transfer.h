@@ -9,11 +9,9 @@
 // The pixel-mode attribute group, kept on the attribute stack while it has room; on a full
 // stack by value, the parts of it the framework changes: every pixel transfer value and
 // the read buffer.
-class PixelMode {
+class PixelMode : public OnAttributeStack {
  public:
-  static bool HasRoom();
   static void Push();
-  static void Pop();
   void Save();
   void Restore() const;
 

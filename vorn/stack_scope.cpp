@@ -1,4 +1,4 @@
-// Room checks of OpenGL's state stacks, and the model-view matrix kept across a draw.
+// Room checks of OpenGL's state stacks, their pops, and the model-view matrix kept across a draw.
 #include "vorn/stack_scope.h"
 
 bool StackHasRoom(GLenum depth_query, GLenum limit_query) {
@@ -15,6 +15,9 @@ bool ServerStackHasRoom(GLenum depth_query, GLenum limit_query) {
   glGetIntegerv(GL_LIST_MODE, &list_mode);
   return list_mode == GL_COMPILE;
 }
+
+bool OnAttributeStack::HasRoom() { return ServerStackHasRoom(GL_ATTRIB_STACK_DEPTH, GL_MAX_ATTRIB_STACK_DEPTH); }
+void OnAttributeStack::Pop() { glPopAttrib(); }
 
 bool ModelViewMatrix::HasRoom() { return ServerStackHasRoom(GL_MODELVIEW_STACK_DEPTH, GL_MAX_MODELVIEW_STACK_DEPTH); }
 void ModelViewMatrix::Push() { glPushMatrix(); }

@@ -42,6 +42,12 @@ bool StackHasRoom(GLenum depth_query, GLenum limit_query);
 // keeps the state whenever it runs, however full the stack is now.
 bool ServerStackHasRoom(GLenum depth_query, GLenum limit_query);
 
+// What every keeper of attribute groups shares: the attribute stack's room check and pop.
+struct OnAttributeStack {
+  static bool HasRoom();
+  static void Pop();
+};
+
 // The model-view matrix, for a scope that changes it while GL_MODELVIEW is the matrix mode.
 class ModelViewMatrix {
  public:
