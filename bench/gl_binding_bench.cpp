@@ -62,7 +62,15 @@ void BM_GlBindingPerCall(benchmark::State& state) {
       {"gl.Enable('BLEND')", [] { glEnable(GL_BLEND); }},
       {"gl.BlendFunc('SRC_ALPHA', 'ONE_MINUS_SRC_ALPHA')", [] { glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); }},
       {"gl.Clear('COLOR_BUFFER_BIT,DEPTH_BUFFER_BIT')", [] { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }},
+      {"gl.Vertex(1, 2)", [] { glVertex2d(1, 2); }},
+      {"gl.DrawArrays('POINTS', 0, 3)", [] { glDrawArrays(GL_POINTS, 0, 3); }},
+      {"gl.DrawElements('POINTS', {2, 1, 0})", [] {
+         static GLushort const indices[] = {2, 1, 0};
+         glDrawElements(GL_POINTS, 3, GL_UNSIGNED_SHORT, indices);
+       }},
   };
+  // The array draws of both sides read the three vertices the binding holds.
+  luaL_dostring(L, "gl.VertexPointer({{0, 0}, {1, 0}, {1, 1}}) gl.EnableClientState('VERTEX_ARRAY')");
   for (auto _ : state) {
     double empty = lua_ns(L, "empty(1, 2, 3)");
     std::printf("\n%-52s %9s %9s %9s %12s\n", "call", "Lua ns", "C++ ns", "binding", "binding/empty");
