@@ -336,8 +336,8 @@ TEST_F(GlFull, ArrayDrawsStayInsideTheHeldArraysWhateverTheListsDid) {
 
 // glEnable and glDisable of an array name switch the array as the client-state calls do,
 // in display lists too, and inside a primitive opened while a list is compiled the
-// client-state calls take effect while glIsEnabled refuses: the draws count every array
-// OpenGL may have enabled.
+// client-state calls take effect, while glIsEnabled refuses once an evaluated point made
+// OpenGL execute the primitive: the draws count every array OpenGL may have enabled.
 TEST_F(GlFull, ArrayDrawsCountTheArraysThatEnableAndListsSwitchOn) {
   expect_draws({
       // Enable and Disable of array names, joined names included
@@ -379,13 +379,13 @@ TEST_F(GlFull, ArrayDrawsCountTheArraysThatEnableAndListsSwitchOn) {
       {"two() gl.EnableClientState('VERTEX_ARRAY') gl.NewList(40, 'COMPILE_AND_EXECUTE') gl.Begin('LINES') "
        "gl.EvalPoint(0, 0) gl.DisableClientState('RED_BIAS') gl.End() gl.EndList()", "gl.DrawArrays, 'POINTS', 0, 1e7",
        false},
-      {"two() gl.NewList(40, 'COMPILE_AND_EXECUTE') gl.Begin('POINTS') gl.EnableClientState('VERTEX_ARRAY') gl.End() "
-       "gl.EndList()", "gl.DrawArrays, 'POINTS', 0, 1e7", false},
+      {"two() gl.NewList(40, 'COMPILE_AND_EXECUTE') gl.Begin('POINTS') gl.EvalPoint(0, 0) "
+       "gl.EnableClientState('VERTEX_ARRAY') gl.End() gl.EndList()", "gl.DrawArrays, 'POINTS', 0, 1e7", false},
       {"two() gl.NewList(40, 'COMPILE') gl.Begin('POINTS') gl.EnableClientState('VERTEX_ARRAY') gl.End() gl.EndList()",
        "gl.DrawArrays, 'POINTS', 0, 1e7", false},
       {"two() gl.EnableClientState('VERTEX_ARRAY') gl.PushClientAttrib('CLIENT_VERTEX_ARRAY_BIT') "
        "gl.DisableClientState('VERTEX_ARRAY') gl.NewList(40, 'COMPILE_AND_EXECUTE') gl.Begin('POINTS') "
-       "gl.PopClientAttrib() gl.End() gl.EndList()", "gl.DrawArrays, 'POINTS', 0, 1e7", false},
+       "gl.EvalPoint(0, 0) gl.PopClientAttrib() gl.End() gl.EndList()", "gl.DrawArrays, 'POINTS', 0, 1e7", false},
   });
 }
 
@@ -403,8 +403,9 @@ TEST_F(GlFull, ClientArrayRecordsKeepTheScriptsErrors) {
       {"gl.Enable('LINEAR') gl.DisableClientState('VERTEX_ARRAY') gl.Get('BLEND') return gl.GetError()", "NO_ERROR"},
       {"gl.LineWidth(-1) gl.NewList(40, 'COMPILE') gl.Disable('VERTEX_ARRAY') gl.EndList() local e = gl.GetError() " +
        cleanup + " return e", "INVALID_VALUE"},
-      {prelude + "two() gl.NewList(40, 'COMPILE_AND_EXECUTE') gl.Begin('POINTS') gl.EnableClientState('VERTEX_ARRAY') "
-       "gl.End() gl.EndList() local e = gl.GetError() " + cleanup + " return e", "NO_ERROR"},
+      {prelude + "two() gl.NewList(40, 'COMPILE_AND_EXECUTE') gl.Begin('POINTS') gl.EvalPoint(0, 0) "
+       "gl.EnableClientState('VERTEX_ARRAY') gl.End() gl.EndList() local e = gl.GetError() " + cleanup + " return e",
+       "NO_ERROR"},
       {prelude + "two() gl.NewList(1, 'COMPILE') gl.Enable('VERTEX_ARRAY') gl.Begin('POINTS') gl.EndList() "
        "gl.CallList(1) pcall(gl.ArrayElement, 1) gl.End() local e = gl.GetError() " + cleanup + " return e", "NO_ERROR"},
   });
