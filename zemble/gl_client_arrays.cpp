@@ -3,6 +3,7 @@
 #include "zemble/gl_client_arrays.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "zemble/gl_binding.h"
@@ -226,13 +227,17 @@ void lists_called() {
   record.count_as_enabled(bits);
 }
 
-// OpenGL refuses glDeleteLists inside an executed primitive and for a negative range.
+// OpenGL refuses glDeleteLists inside an executed primitive and for a negative range,
+// and a list being compiled is made at glEndList whatever was deleted before.
 void delete_lists(GLuint list, GLsizei range) {
   glDeleteLists(list, range);
   if (range < 0 || !outside_executed_primitive()) return;
+  GLint compiled = 0;
+  glGetIntegerv(GL_LIST_INDEX, &compiled);
   unsigned long long end = static_cast<unsigned long long>(list) + static_cast<unsigned long long>(range);
   auto& lists = list_enables();
-  for (auto i = lists.lower_bound(std::max(list, 1u)); i != lists.end() && i->first < end;) i = lists.erase(i);
+  for (auto i = lists.lower_bound(std::max(list, 1u)); i != lists.end() && i->first < end;)
+    i = i->first == static_cast<GLuint>(compiled) ? std::next(i) : lists.erase(i);
 }
 
 void call_list(GLuint list) {

@@ -361,6 +361,13 @@ TEST_F(GlFull, ArrayDrawsCountTheArraysThatEnableAndListsSwitchOn) {
        "gl.DrawArrays, 'POINTS', 0, 1e7", false},
       {"two() gl.NewList(2, 'COMPILE') gl.Enable('VERTEX_ARRAY') gl.EndList() "
        "gl.NewList(1, 'COMPILE') gl.CallList(2) gl.EndList() gl.CallList(1)", "gl.DrawArrays, 'POINTS', 0, 3", false},
+      // ... and forgotten with the lists OpenGL deleted, but not with the one it compiles
+      {"four() gl.NormalPointer({}) gl.NewList(1, 'COMPILE') gl.Enable('NORMAL_ARRAY') gl.EndList() gl.DeleteLists(1, 1) "
+       "gl.CallList(1)", "gl.DrawArrays, 'POINTS', 0, 4", true},
+      {"two() gl.NewList(1, 'COMPILE') gl.Enable('VERTEX_ARRAY') gl.DeleteLists(1, 1) gl.EndList() gl.CallList(1)",
+       "gl.DrawArrays, 'POINTS', 0, 1e7", false},
+      {"two() gl.NewList(1, 'COMPILE') gl.Enable('VERTEX_ARRAY') gl.EndList() gl.DeleteLists(1, -1) gl.CallList(1)",
+       "gl.DrawArrays, 'POINTS', 0, 1e7", false},
       // ... followed by a primitive the list leaves open, where OpenGL answers nothing
       {"two() gl.NewList(1, 'COMPILE') gl.Enable('VERTEX_ARRAY') gl.Begin('POINTS') gl.EndList() gl.CallList(1)",
        "gl.ArrayElement, 2", false},
