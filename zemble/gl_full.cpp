@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "zemble/gl_binding.h"
+#include "zemble/gl_client_arrays.h"
 #include "zemble/gl_pixels.h"
 #include "zemble/gl_readback.h"
 
@@ -154,6 +155,7 @@ int call_lists(lua_State* L, char const* name) {
   int n = get_arrayf(L, 1, &raw);
   Temporary<GLfloat> lists(raw);
   glCallLists(n, GL_FLOAT, lists.get());
+  lists_called();
   return 0;
 }
 
@@ -406,21 +408,21 @@ const luaL_Reg opengl_full[] = {
     GL_FUNCTION(Accum, call_in_turn<glAccum, Enum, Float>),
     GL_FUNCTION(AreTexturesResident, are_textures_resident),
     GL_FUNCTION(ArrayElement, array_element),
-    GL_FUNCTION(Begin, call<glBegin, Enum>),
+    GL_FUNCTION(Begin, call<begin, Enum>),
     GL_FUNCTION(Bitmap, bitmap),
-    GL_FUNCTION(CallList, call<glCallList, UInt>),
+    GL_FUNCTION(CallList, call<call_list, UInt>),
     GL_FUNCTION(CallLists, call_lists),
     GL_FUNCTION(ClearAccum, call<glClearAccum, Float, Float, Float, Float>),
     GL_FUNCTION(ClearIndex, call<glClearIndex, Float>),
     GL_FUNCTION(Color, vertex_like<kColor>),
     GL_FUNCTION(ColorMaterial, call<glColorMaterial, Enum, Enum>),
     GL_FUNCTION(CopyPixels, call<glCopyPixels, Int, Int, Int, Int, Enum>),
-    GL_FUNCTION(DeleteLists, call<glDeleteLists, UInt, Int>),
+    GL_FUNCTION(DeleteLists, call<delete_lists, UInt, Int>),
     GL_FUNCTION(DrawBuffer, call<glDrawBuffer, Enum>),
     GL_FUNCTION(DrawPixels, draw_pixels),
     GL_FUNCTION(EdgeFlag, one_value<GLboolean, Bool, get_arrayb, glEdgeFlagv, glEdgeFlag>),
     GL_FUNCTION(EdgeFlagPointer, edge_flag_pointer),
-    GL_FUNCTION(End, call<glEnd>),
+    GL_FUNCTION(End, call<end>),
     GL_FUNCTION(EndList, call<glEndList>),
     GL_FUNCTION(EvalCoord, vertex_like<kEvalCoord>),
     GL_FUNCTION(EvalMesh, eval_mesh),
@@ -453,7 +455,7 @@ const luaL_Reg opengl_full[] = {
     GL_FUNCTION(PolygonMode, call<glPolygonMode, Enum, Enum>),
     GL_FUNCTION(PolygonStipple, polygon_stipple),
     GL_FUNCTION(PopAttrib, call<glPopAttrib>),
-    GL_FUNCTION(PopClientAttrib, call<changing_client_arrays<glPopClientAttrib>>),
+    GL_FUNCTION(PopClientAttrib, call<pop_client_attrib>),
     GL_FUNCTION(PopName, call<glPopName>),
     GL_FUNCTION(PrioritizeTextures, prioritize_textures),
     GL_FUNCTION(PushClientAttrib, call<glPushClientAttrib, Enum>),
