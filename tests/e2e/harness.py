@@ -118,6 +118,8 @@ class Game:
         """The X window of the started program, found by its process id."""
         deadline = time.time() + timeout
         while time.time() < deadline:
+            if self.process.poll() is not None:
+                raise AssertionError("the game ended without its window")
             out = subprocess.run(["xdotool", "search", "--pid", str(self.process.pid)],
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()
             if out:
@@ -126,8 +128,15 @@ class Game:
         raise AssertionError("the game's window did not appear")
 
     def press(self, key, check=True):
-        """Focuses the game's window and sends it a real key press and release."""
-        subprocess.run(["xdotool", "windowfocus", "--sync", self.window_id(), "key", key], check=check)
+        """Focuses the game's window and sends it a real key press and release. Unchecked,
+        a game that has ended (it may quit on its own between two presses) gets none."""
+        try:
+            window = self.window_id()
+        except AssertionError:
+            if check or self.process.poll() is None:
+                raise
+            return
+        subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", key], check=check)
 
     def finish(self, timeout=30):
         out, _ = self.process.communicate(timeout=timeout)
