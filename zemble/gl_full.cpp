@@ -288,16 +288,21 @@ int bitmap(lua_State* L, char const* name) {
   int rows = get_array2ubyte(L, 5, &raw, &columns);
   if (rows < 0) argument_error(L, name);
   std::size_t have = static_cast<std::size_t>(rows) * columns;
-  Temporary<GLubyte> bytes = padded(L, Temporary<GLubyte>(raw), have,
-                                    bitmap_bytes(PixelTransfer::kUnpack, columns, rows), name);
+  UnpackState state = unpack_state();
+  PixelImage image{PixelKind::kBits, columns, rows, 1};
+  Temporary<GLubyte> bytes = padded(L, Temporary<GLubyte>(raw), have, unpack_bytes(state, image), name);
+  PlainUnpack plain(state, image, bytes.get());
+  if (!plain.ready()) {
+    bytes.reset();
+    argument_error(L, name);
+  }
   glBitmap(columns, rows, Float::get(L, 1, name), Float::get(L, 2, name), Float::get(L, 3, name),
-           Float::get(L, 4, name), bytes.get());
+           Float::get(L, 4, name), static_cast<GLubyte const*>(plain.pixels()));
   return 0;
 }
 
 // Rows of bytes, or one flat table of them: 32 rows or rows of 32 values, and at least as
-// many bytes as OpenGL reads for the pattern; refused under an unpack state that makes
-// the driver corrupt its heap.
+// many bytes as OpenGL reads for the pattern.
 int polygon_stipple(lua_State* L, char const* name) {
   if (!is_table(L, 1)) argument_error(L, name);
   GLubyte* raw = nullptr;
@@ -306,17 +311,22 @@ int polygon_stipple(lua_State* L, char const* name) {
   std::size_t have = static_cast<std::size_t>(rows) * columns;
   if (rows < 0) have = columns = get_arrayubyte(L, 1, &raw);
   Temporary<GLubyte> pattern(raw);
-  if ((columns != 32 && rows != 32) || have < bitmap_bytes(PixelTransfer::kUnpack, 32, 32) ||
-      stipple_unpack_corrupts()) {
+  UnpackState state = unpack_state();
+  PixelImage image{PixelKind::kBits, 32, 32, 1};
+  if ((columns != 32 && rows != 32) || have < unpack_bytes(state, image)) {
     pattern.reset();
     argument_error(L, name);
   }
-  glPolygonStipple(pattern.get());
+  PlainUnpack plain(state, image, pattern.get());
+  if (!plain.ready()) {
+    pattern.reset();
+    argument_error(L, name);
+  }
+  glPolygonStipple(static_cast<GLubyte const*>(plain.pixels()));
   return 0;
 }
 
-// A table holding fewer values than OpenGL reads for the image is refused, and so is an
-// unpack state that makes the driver corrupt its heap.
+// A table holding fewer values than OpenGL reads for the image is refused.
 int draw_pixels(lua_State* L, char const* name) {
   test_arg<Int>(L, 1, name);
   test_arg<Int>(L, 2, name);
@@ -331,13 +341,18 @@ int draw_pixels(lua_State* L, char const* name) {
     pixels.reset();
     string_error(L, name);
   }
-  std::size_t needed = image_bytes(PixelTransfer::kUnpack, width, height, 1, sizeof(GLfloat),
-                                   format_components(format));
-  if (sizeof(GLfloat) * static_cast<std::size_t>(n) < needed || draw_pixels_unpack_corrupts(format, width)) {
+  UnpackState state = unpack_state();
+  PixelImage image{PixelKind::kFloats, width, height, format_components(format)};
+  if (sizeof(GLfloat) * static_cast<std::size_t>(n) < unpack_bytes(state, image)) {
     pixels.reset();
     argument_error(L, name);
   }
-  glDrawPixels(width, height, format, GL_FLOAT, pixels.get());
+  PlainUnpack plain(state, image, pixels.get());
+  if (!plain.ready()) {
+    pixels.reset();
+    argument_error(L, name);
+  }
+  glDrawPixels(width, height, format, GL_FLOAT, plain.pixels());
   return 0;
 }
 

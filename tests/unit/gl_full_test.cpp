@@ -543,49 +543,6 @@ TEST_F(GlFull, DrawPixelsNeedsAValueForEveryOneOpenGLReads) {
   });
 }
 
-// Mesa writes past its own buffers while it unpacks a stipple under skipped pixels that
-// are not whole bytes, and pixels whose bytes it swaps under rows shorter than the image:
-// the binding refuses exactly these calls.
-TEST_F(GlFull, UnpackStatesThatCorruptTheDriversHeapAreRefused) {
-  plain_transform();
-  struct Stipple {
-    char const* unpack;
-    bool passes;
-  } const stipples[] = {
-      {"gl.PixelStore('UNPACK_SKIP_PIXELS', 0)", true},  {"gl.PixelStore('UNPACK_SKIP_PIXELS', 8)", true},
-      {"gl.PixelStore('UNPACK_SKIP_PIXELS', 16)", true}, {"gl.PixelStore('UNPACK_SKIP_PIXELS', 1)", false},
-      {"gl.PixelStore('UNPACK_SKIP_PIXELS', 2)", false}, {"gl.PixelStore('UNPACK_SKIP_PIXELS', 7)", false},
-      {"gl.PixelStore('UNPACK_SKIP_PIXELS', 9)", false},
-      {"gl.PixelStore('UNPACK_LSB_FIRST', true) gl.PixelStore('UNPACK_SKIP_PIXELS', 3)", false},
-  };
-  for (Stipple const& s : stipples) {
-    EXPECT_EQ(s.passes ? "true" : "false",
-              eval(std::string("local rows = {} for r = 1, 32 do rows[r] = {} for i = 1, 32 do rows[r][i] = 255 end end ") +
-                   s.unpack + " local ok = pcall(gl.PolygonStipple, rows) gl.PixelStore('UNPACK_SKIP_PIXELS', 0) "
-                              "gl.PixelStore('UNPACK_LSB_FIRST', false) return ok"))
-        << s.unpack;
-  }
-  struct Pixels {
-    char const* swap;
-    int row_length, width;
-    char const* format;
-    bool passes;
-  } const pixels[] = {
-      {"true", 1, 5, "RGBA", false}, {"true", 4, 5, "RGB", false},  {"true", 1, 5, "LUMINANCE", false},
-      {"true", 2, 3, "BGRA", false}, {"true", 5, 5, "RGBA", true},  {"true", 6, 5, "RGBA", true},
-      {"true", 0, 5, "RGBA", true},  {"false", 1, 5, "RGBA", true}, {"true", 1, 5, "DEPTH_COMPONENT", true},
-      {"true", 1, 1, "RGBA", true},
-  };
-  for (Pixels const& p : pixels) {
-    std::string chunk = "local t = {} for i = 1, 200 do t[i] = 0.5 end gl.RasterPos(0, 0) gl.PixelStore('UNPACK_SWAP_BYTES', " +
-                        std::string(p.swap) + ") gl.PixelStore('UNPACK_ROW_LENGTH', " + std::to_string(p.row_length) +
-                        ") local ok = pcall(gl.DrawPixels, " + std::to_string(p.width) + ", 7, '" + p.format +
-                        "', t) gl.PixelStore('UNPACK_SWAP_BYTES', false) gl.PixelStore('UNPACK_ROW_LENGTH', 0) return ok";
-    EXPECT_EQ(p.passes ? "true" : "false", eval(chunk)) << chunk;
-  }
-  EXPECT_EQ("NO_ERROR", eval("return gl.GetError()"));
-}
-
 TEST_F(GlFull, CopiesIntoTexturesTakeTheirArgumentsInTheirOrder) {
   GLuint textures[2] = {};
   glGenTextures(2, textures);
