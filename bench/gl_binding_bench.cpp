@@ -3,6 +3,7 @@
 //   cmake --build build --target benchmarks && xvfb-run -a build/bench/benchmarks
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -17,20 +18,31 @@ extern "C" {
 
 namespace {
 
-constexpr int kCalls = 1000000;
+// Each figure is the fastest of kTries loops of kCalls calls: on a shared machine other
+// work only ever adds time.
+constexpr int kCalls = 300000;
+constexpr int kTries = 3;
 
 double seconds(std::function<void()> const& run) {
-  auto start = std::chrono::steady_clock::now();
-  run();
-  glFinish();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double best = 1e300;
+  for (int t = 0; t < kTries; ++t) {
+    auto start = std::chrono::steady_clock::now();
+    run();
+    glFinish();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
 }
 
 // Nanoseconds per call of `call` (a Lua expression) in a loop of kCalls.
 double lua_ns(lua_State* L, std::string const& call) {
   std::string chunk = "for i = 1, " + std::to_string(kCalls) + " do " + call + " end";
   if (luaL_loadstring(L, chunk.c_str())) return -1;
-  double s = seconds([L] { lua_call(L, 0, 0); });
+  lua_setglobal(L, "measured");
+  double s = seconds([L] {
+    lua_getglobal(L, "measured");
+    lua_call(L, 0, 0);
+  });
   return s * 1e9 / kCalls;
 }
 
@@ -62,7 +74,15 @@ void BM_GlBindingPerCall(benchmark::State& state) {
       {"gl.Enable('BLEND')", [] { glEnable(GL_BLEND); }},
       {"gl.BlendFunc('SRC_ALPHA', 'ONE_MINUS_SRC_ALPHA')", [] { glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); }},
       {"gl.Clear('COLOR_BUFFER_BIT,DEPTH_BUFFER_BIT')", [] { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }},
+      {"gl.Vertex(1, 2)", [] { glVertex2d(1, 2); }},
+      {"gl.DrawArrays('POINTS', 0, 3)", [] { glDrawArrays(GL_POINTS, 0, 3); }},
+      {"gl.DrawElements('POINTS', {2, 1, 0})", [] {
+         static GLushort const indices[] = {2, 1, 0};
+         glDrawElements(GL_POINTS, 3, GL_UNSIGNED_SHORT, indices);
+       }},
   };
+  // The array draws of both sides read the three vertices the binding holds.
+  luaL_dostring(L, "gl.VertexPointer({{0, 0}, {1, 0}, {1, 1}}) gl.EnableClientState('VERTEX_ARRAY')");
   for (auto _ : state) {
     double empty = lua_ns(L, "empty(1, 2, 3)");
     std::printf("\n%-52s %9s %9s %9s %12s\n", "call", "Lua ns", "C++ ns", "binding", "binding/empty");

@@ -13,26 +13,16 @@ GLenum const kStoreNames[] = {
 GLenum const kArrayNames[] = {GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY,
                               GL_NORMAL_ARRAY, GL_INDEX_ARRAY,         GL_EDGE_FLAG_ARRAY};
 
-// Inside a primitive OpenGL answers no query and changes no client state: the presets
-// then say "full", and the by-value restore changes nothing either.
-bool clientStackHasRoom() {
-  GLint depth = 0, most = 0;
-  glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &depth);
-  glGetIntegerv(GL_MAX_CLIENT_ATTRIB_STACK_DEPTH, &most);
-  return depth < most;
-}
-
 }  // namespace
 
 static_assert(sizeof kStoreNames / sizeof kStoreNames[0] == 16, "one saved value per pixel store name");
 static_assert(sizeof kArrayNames / sizeof kArrayNames[0] == 6, "one saved flag per array");
 
-ClientStateScope::ClientStateScope(GLbitfield groups) : groups_(groups) {
-  if (clientStackHasRoom()) {
-    glPushClientAttrib(groups_);
-    pushed_ = true;
-    return;
-  }
+bool ClientState::HasRoom() { return StackHasRoom(GL_CLIENT_ATTRIB_STACK_DEPTH, GL_MAX_CLIENT_ATTRIB_STACK_DEPTH); }
+void ClientState::Push() const { glPushClientAttrib(groups_); }
+void ClientState::Pop() { glPopClientAttrib(); }
+
+void ClientState::Save() {
   if (groups_ & GL_CLIENT_PIXEL_STORE_BIT)
     for (int i = 0; i < kStoreValues; ++i) glGetIntegerv(kStoreNames[i], &store_[i]);
   if (groups_ & GL_CLIENT_VERTEX_ARRAY_BIT) {
@@ -48,11 +38,7 @@ ClientStateScope::ClientStateScope(GLbitfield groups) : groups_(groups) {
   }
 }
 
-ClientStateScope::~ClientStateScope() {
-  if (pushed_) {
-    glPopClientAttrib();
-    return;
-  }
+void ClientState::Restore() const {
   if (groups_ & GL_CLIENT_PIXEL_STORE_BIT)
     for (int i = 0; i < kStoreValues; ++i) glPixelStorei(kStoreNames[i], store_[i]);
   if (groups_ & GL_CLIENT_VERTEX_ARRAY_BIT) {

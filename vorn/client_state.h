@@ -4,19 +4,21 @@
 
 #include <GL/gl.h>
 
-// Saves the named client groups (GL_CLIENT_PIXEL_STORE_BIT, GL_CLIENT_VERTEX_ARRAY_BIT)
-// while it lives and restores them when it ends. It uses the client attribute stack while
-// the stack has room; a script may have filled it, and then a push saves nothing and the
-// matching pop would take the script's own entry (and with it the arrays the script's
-// `gl` calls were checked against). Then the state is kept by value instead: every pixel
-// store value, which arrays are enabled, and the vertex and texture-coordinate arrays,
-// the only ones the framework points anywhere.
-class ClientStateScope {
+#include "vorn/stack_scope.h"
+
+// The named client groups (GL_CLIENT_PIXEL_STORE_BIT, GL_CLIENT_VERTEX_ARRAY_BIT), kept on
+// the client attribute stack while it has room. On a full stack (where the pop would take
+// the script's own entry, and with it the arrays the script's `gl` calls were checked
+// against) they are kept by value: every pixel store value, which arrays are enabled, and
+// the vertex and texture-coordinate arrays, the only ones the framework points anywhere.
+class ClientState {
  public:
-  explicit ClientStateScope(GLbitfield groups);
-  ~ClientStateScope();
-  ClientStateScope(ClientStateScope const&) = delete;
-  ClientStateScope& operator=(ClientStateScope const&) = delete;
+  explicit ClientState(GLbitfield groups) : groups_(groups) {}
+  static bool HasRoom();
+  void Push() const;
+  static void Pop();
+  void Save();
+  void Restore() const;
 
  private:
   struct Array {
@@ -27,8 +29,9 @@ class ClientStateScope {
   static constexpr int kEnabledArrays = 6;
 
   GLbitfield groups_;
-  bool pushed_ = false;
   GLint store_[kStoreValues] = {};
   GLboolean enabled_[kEnabledArrays] = {};
   Array vertex_ = {}, tex_coord_ = {};
 };
+
+using ClientStateScope = StackScope<ClientState>;

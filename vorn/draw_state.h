@@ -2,6 +2,10 @@
 // set for the length of one draw whatever a script's drawing left behind, and put back.
 #pragma once
 
+#include <GL/gl.h>
+
+#include "vorn/stack_scope.h"
+
 // While one lives: blending on with (SRC_ALPHA, ONE_MINUS_SRC_ALPHA), every colour
 // channel written, filled polygons, an identity texture matrix, the MODULATE texture
 // environment, no shader program, and off: texturing of every kind and its coordinate
@@ -18,6 +22,28 @@ class FlatDrawScope {
   FlatDrawScope& operator=(FlatDrawScope const&) = delete;
 
  private:
+  // The attribute groups a flat draw changes, kept on the attribute stack while it has
+  // room; on a full stack by value, the parts of them that the framework's draws change:
+  // the capabilities it switches, the blend function, the colour mask, the polygon
+  // modes, the texture environment mode and 2D binding of the active unit, the current
+  // colour and texture coordinates, and the matrix mode.
+  class Attributes : public OnAttributeStack {
+   public:
+    static void Push();
+    void Save();
+    void Restore() const;
+
+   private:
+    static constexpr int kCaps = 23;
+    GLboolean caps_[kCaps] = {}, blend_on_ = GL_FALSE;
+    GLint blend_[4] = {};
+    GLboolean color_mask_[4] = {};
+    GLint polygon_modes_[2] = {};
+    GLint env_mode_ = 0, texture_ = 0, matrix_mode_ = 0;
+    GLfloat color_[4] = {}, tex_coord_[4] = {};
+  };
+
+  StackScope<Attributes> attributes_;
   int program_ = 0;
   bool texture_matrix_saved_ = false;
   float texture_matrix_[16];

@@ -10,6 +10,7 @@
 
 #include "vorn/client_state.h"
 #include "vorn/font.h"
+#include "vorn/pixel_transfer.h"
 
 namespace {
 
@@ -28,7 +29,6 @@ int sizeIn64ths(float pixel_size) { return static_cast<int>(std::lround(pixel_si
 class PageUpload {
  public:
   PageUpload(GLuint page, int row_length) : store_(GL_CLIENT_PIXEL_STORE_BIT) {
-    glPushAttrib(GL_PIXEL_MODE_BIT | GL_TEXTURE_BIT);
     struct Setting {
       GLenum name;
       GLint value;
@@ -37,17 +37,17 @@ class PageUpload {
         {GL_UNPACK_SKIP_PIXELS, 0}, {GL_UNPACK_SWAP_BYTES, GL_FALSE},  {GL_UNPACK_LSB_FIRST, GL_FALSE},
     };
     for (Setting const& setting : store) glPixelStorei(setting.name, setting.value);
-    glPixelTransferi(GL_MAP_COLOR, GL_FALSE);
-    glPixelTransferf(GL_ALPHA_SCALE, 1);
-    glPixelTransferf(GL_ALPHA_BIAS, 0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &binding_);
     glBindTexture(GL_TEXTURE_2D, page);
   }
-  ~PageUpload() { glPopAttrib(); }
+  ~PageUpload() { glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(binding_)); }
   PageUpload(PageUpload const&) = delete;
   PageUpload& operator=(PageUpload const&) = delete;
 
  private:
   ClientStateScope store_;
+  DefaultPixelTransfer transfer_;
+  GLint binding_ = 0;
 };
 
 }  // namespace

@@ -25,6 +25,9 @@ volatile sig_atomic_t quit_asked = 0;
 void setAction(int number, void (*handler)(int)) {
   struct sigaction action = {};
   action.sa_handler = handler;
+  // A quit is answered by the event loop, not by breaking whatever the program waits in:
+  // a script reading a pipe or a FIFO goes on reading and sees its data.
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   sigaction(number, &action, nullptr);
 }

@@ -7,27 +7,13 @@
 #include <cstddef>
 
 #include "vorn/client_state.h"
+#include "vorn/pixel_transfer.h"
 #include "vorn/window_internal.h"
 
 namespace {
 
 GLuint pack_buffer = 0;
 int kept_width = 0, kept_height = 0;
-
-// The pixel transfer state at its defaults, so the copy holds the pixels as drawn
-// whatever the scripts set for their own transfers.
-void resetPixelTransfer() {
-  static struct {
-    GLenum name;
-    GLfloat value;
-  } const defaults[] = {
-      {GL_MAP_COLOR, 0},   {GL_MAP_STENCIL, 0}, {GL_INDEX_SHIFT, 0},  {GL_INDEX_OFFSET, 0},
-      {GL_RED_SCALE, 1},   {GL_RED_BIAS, 0},    {GL_GREEN_SCALE, 1},  {GL_GREEN_BIAS, 0},
-      {GL_BLUE_SCALE, 1},  {GL_BLUE_BIAS, 0},   {GL_ALPHA_SCALE, 1},  {GL_ALPHA_BIAS, 0},
-      {GL_DEPTH_SCALE, 1}, {GL_DEPTH_BIAS, 0},
-  };
-  for (auto const& d : defaults) glPixelTransferf(d.name, d.value);
-}
 
 void resetPackState() {
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -46,9 +32,8 @@ void keepShownFrame(int width, int height) {
   if (width <= 0 || height <= 0) return;
   if (!pack_buffer) glGenBuffers(1, &pack_buffer);
   if (!pack_buffer) return;
-  glPushAttrib(GL_PIXEL_MODE_BIT);
+  DefaultPixelTransfer transfer;  // so the copy holds the pixels as drawn
   ClientStateScope store(GL_CLIENT_PIXEL_STORE_BIT);
-  resetPixelTransfer();
   resetPackState();
   glReadBuffer(GL_BACK);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, pack_buffer);
@@ -60,7 +45,6 @@ void keepShownFrame(int width, int height) {
   // The window's own byte order, which drivers copy without converting.
   glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-  glPopAttrib();
 }
 
 void forgetShownFrame() {

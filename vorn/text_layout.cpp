@@ -11,6 +11,7 @@
 #include "vorn/draw_state.h"
 #include "vorn/glyph_atlas.h"
 #include "vorn/pixels.h"
+#include "vorn/stack_scope.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ void TextLayout::Draw(int x, int y, Color const& color) const {
   FlatDrawScope flat;
   ClientStateScope arrays(GL_CLIENT_VERTEX_ARRAY_BIT);
   glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
+  ModelViewScope view;
   glTranslatef(static_cast<float>(x), static_cast<float>(y), 0);
   glDisableClientState(GL_COLOR_ARRAY);
   glDisableClientState(GL_NORMAL_ARRAY);
@@ -126,5 +127,4 @@ void TextLayout::Draw(int x, int y, Color const& color) const {
     glBindTexture(GL_TEXTURE_2D, run.texture);
     glDrawArrays(GL_QUADS, run.first, run.count);
   }
-  glPopMatrix();
 }

@@ -4,6 +4,7 @@
 #include "vorn/client_state.h"
 #include "vorn/image.h"
 #include "vorn/log.h"
+#include "vorn/pixel_transfer.h"
 
 namespace {
 
@@ -12,10 +13,12 @@ GLenum formatFor(int bytes_per_pixel) {
   return formats[bytes_per_pixel - 1];
 }
 
-// Uploads the image into the bound texture with its rows tightly packed, whatever the
-// scripts set for their own pixel transfers; their pixel-store state comes back after.
+// Uploads the image into the bound texture with its rows tightly packed and its values as
+// the file holds them, whatever the scripts set for their own pixel transfers; their
+// pixel-store and pixel-transfer state comes back after.
 void uploadTightlyPacked(Image const* image) {
   ClientStateScope store(GL_CLIENT_PIXEL_STORE_BIT);
+  DefaultPixelTransfer transfer;
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
@@ -40,7 +43,11 @@ Texture::Texture(Image const* image, GLenum min_filter, GLenum mag_filter) : ima
   glBindTexture(GL_TEXTURE_2D, previous);
 }
 
-Texture::~Texture() { glDeleteTextures(1, &name_); }
+Texture::Texture(Image const* image) : image_(image) {}
+
+Texture::~Texture() {
+  if (name_ != 0) glDeleteTextures(1, &name_);
+}
 
 GLuint Texture::GetName() const {
   if (name_ == 0) __AssertionFailure(__FILE__, __LINE__, "name_ != 0");

@@ -11,6 +11,9 @@ class Texture {
   // The image stays the caller's and must outlive the texture, which reads its sizes.
   // Fatal when OpenGL gives no texture name (no current context).
   Texture(Image const* image, GLenum min_filter, GLenum mag_filter);
+  // A texture without an OpenGL texture, for when no OpenGL context exists to hold one
+  // (the window has closed): the sizes answer from the image, GetName asserts.
+  explicit Texture(Image const* image);
   ~Texture();
   Texture(Texture const&) = delete;
   Texture& operator=(Texture const&) = delete;

@@ -38,6 +38,7 @@ char const* luaErrorText(lua_State* state) {
 }
 
 void logScriptFailure(bool log_crash) {
+  ignoreBrokenPipe();  // a failed call is fatal: the failure path has begun
   if (log_crash) LOGF("Crash\n");
   LOGF("%s", luaErrorText());
   meltdown();
@@ -57,7 +58,8 @@ bool loadAndRunString(std::string const& code) {
 // Tries the candidate files in order with `attempt` (which leaves an error value on the
 // stack when it fails); the first that works wins. When none works, returns false with
 // the error that explains it best on top of the stack: that of the last candidate that
-// exists (a syntax or run-time error), or else that of the last candidate.
+// exists (a syntax or run-time error, or a file that cannot be read), or else that of
+// the last candidate.
 bool firstCandidateThatWorks(std::vector<std::string> const& paths, bool (*attempt)(std::string const&)) {
   bool kept = false;
   bool kept_exists = false;
@@ -67,7 +69,7 @@ bool firstCandidateThatWorks(std::vector<std::string> const& paths, bool (*attem
       if (kept) lua_remove(L, kept_at);
       return true;
     }
-    bool const exists = fileExists(path);
+    bool const exists = !fileIsMissing(path);
     if (kept && kept_exists && !exists) {
       lua_pop(L, 1);  // a missing file says less than the failing one before it
       continue;

@@ -30,6 +30,8 @@ void extendCrashWatchdog() {
   if (watchdog_armed) alarm(kCrashWatchdogSeconds);
 }
 
+void ignoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
+
 void installSegvHandler(void (*handler)(int)) {
   stack_t stack = {};
   stack.ss_sp = segv_stack;

@@ -4,12 +4,15 @@
 #include <string>
 
 #include "vorn/log.h"
+#include "zemble/crash_guard.h"
 
 // Logs the failed condition and an optional message, then runs the failure path.
-// The message's arguments are evaluated only after the first line was logged.
+// The message's arguments are evaluated only after the first line was logged. From the
+// first line on, a closed standard output no longer ends the process (see crash_guard.h).
 #define CHECK(condition, ...)                                              \
   do {                                                                     \
     if (!(condition)) {                                                    \
+      ignoreBrokenPipe();                                                  \
       LOGF("Error at %s:%d - %s\n", __FILE__, __LINE__, #condition);       \
       LOGF(__VA_ARGS__);                                                   \
       HandleFailure(__FILE__, __LINE__);                                   \

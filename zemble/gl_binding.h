@@ -275,10 +275,11 @@ class HeldArray {
   // Holds `data` (from malloc, `bytes` long) from now on; releases the array held before.
   void Hold(void* data, std::size_t bytes);
   // After `data` (from malloc, `bytes` long) was handed to the client array whose pointer
-  // OpenGL answers for `pointer`: holds it as Hold does when OpenGL took it. OpenGL
-  // refuses a new pointer between glBegin and glEnd and keeps reading the old array, so
-  // then `data` is released and the array held before stays. Either way the client
-  // arrays are recorded anew (record_client_arrays).
+  // OpenGL answers for `pointer`: holds it as Hold does when OpenGL took it. Inside a
+  // primitive that OpenGL executes it refuses a new pointer, answers no query and keeps
+  // reading the old array, so then `data` is released and the array held before stays
+  // (inside one opened while a list is compiled, it takes the pointer and says so). Either
+  // way the client arrays are recorded anew (record_client_arrays).
   void HoldIfTaken(void* data, std::size_t bytes, GLenum pointer);
   void const* data() const { return data_; }
 
@@ -289,28 +290,5 @@ class HeldArray {
 // The number of bytes from `p` to the end of the held array that contains it, 0 when it
 // lies in none.
 std::size_t held_bytes_from(void const* p);
-
-// The binding keeps its own record of OpenGL's client arrays (which are enabled, and the
-// size, type, stride and pointer of each), because the array draws must be checked where
-// OpenGL answers no query: between glBegin and glEnd, which a display list may have
-// entered without the binding seeing it. Only the client-state calls of `gl` change the
-// client arrays (display lists cannot hold them), so each of them records the arrays
-// again right after its OpenGL call: the record starts as OpenGL's initial state.
-// Inside glBegin/glEnd OpenGL refuses such a call and answers no query, so the record
-// then stays as it was, which is what OpenGL kept.
-void record_client_arrays();
-
-// An OpenGL call that may change the client arrays, followed by recording them.
-template <auto Fn, class... Args>
-void changing_client_arrays(Args... args) {
-  Fn(args...);
-  record_client_arrays();
-}
-
-// Before an array draw that reads the vertices `lowest` to `highest`: true when every
-// client array enabled in the record lies in a held array long enough for them, so that
-// OpenGL reads nothing outside the scripts' arrays. A draw of no vertex (highest < lowest)
-// reads nothing. Asks OpenGL nothing.
-bool client_arrays_cover(long long lowest, long long highest);
 
 }  // namespace gl_binding

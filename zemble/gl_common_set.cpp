@@ -5,6 +5,8 @@
 
 #include "vorn/log.h"
 #include "zemble/gl_binding.h"
+#include "zemble/gl_client_arrays.h"
+#include "zemble/gl_error_flag.h"
 #include "zemble/gl_pixels.h"
 
 using namespace gl_binding;
@@ -174,7 +176,7 @@ int get(lua_State* L, char const* name) {
   glGetDoublev(pname, values.get());
   LOGF("GLGET2 %d %d %f\n", 3384, static_cast<int>(pname), values[0]);
   LOGF("%f\n", values[0]);
-  LOGF("err %d\n", static_cast<int>(glGetError()));
+  LOGF("err %d\n", static_cast<int>(take_gl_error()));
   for (int i = 0; i < count; ++i) lua_pushnumber(L, values[i]);
   return count;
 }
@@ -182,7 +184,7 @@ int get(lua_State* L, char const* name) {
 // Queries with fixed result sizes ------------------------------------------------------
 
 int get_error(lua_State* L, char const*) {
-  GLenum error = glGetError();
+  GLenum error = take_gl_error();
   lua_pushstring(L, error == GL_NO_ERROR ? "NO_ERROR" : get_str_gl_enum(error));
   return 1;
 }
@@ -453,12 +455,12 @@ const luaL_Reg opengl_common[] = {
     GL_FUNCTION(DepthFunc, call<glDepthFunc, Enum>),
     GL_FUNCTION(DepthMask, call<glDepthMask, Bool>),
     GL_FUNCTION(DepthRange, call<glDepthRange, DoubleViaFloat, DoubleViaFloat>),
-    GL_FUNCTION(Disable, call<glDisable, Enum>),
-    GL_FUNCTION(DisableClientState, call<changing_client_arrays<glDisableClientState, GLenum>, Enum>),
+    GL_FUNCTION(Disable, call<disable, Enum>),
+    GL_FUNCTION(DisableClientState, call<disable_client_state, Enum>),
     GL_FUNCTION(DrawArrays, draw_arrays),
     GL_FUNCTION(DrawElements, draw_elements),
-    GL_FUNCTION(Enable, call<glEnable, Enum>),
-    GL_FUNCTION(EnableClientState, call<changing_client_arrays<glEnableClientState, GLenum>, Enum>),
+    GL_FUNCTION(Enable, call<enable, Enum>),
+    GL_FUNCTION(EnableClientState, call<enable_client_state, Enum>),
     GL_FUNCTION(Finish, call<glFinish>),
     GL_FUNCTION(Flush, call<glFlush>),
     GL_FUNCTION(Fog, set_by_kind<FogSetter>),

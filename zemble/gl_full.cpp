@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "zemble/gl_binding.h"
+#include "zemble/gl_client_arrays.h"
 #include "zemble/gl_pixels.h"
 #include "zemble/gl_readback.h"
 
@@ -154,6 +155,7 @@ int call_lists(lua_State* L, char const* name) {
   int n = get_arrayf(L, 1, &raw);
   Temporary<GLfloat> lists(raw);
   glCallLists(n, GL_FLOAT, lists.get());
+  lists_called();
   return 0;
 }
 
@@ -286,16 +288,21 @@ int bitmap(lua_State* L, char const* name) {
   int rows = get_array2ubyte(L, 5, &raw, &columns);
   if (rows < 0) argument_error(L, name);
   std::size_t have = static_cast<std::size_t>(rows) * columns;
-  Temporary<GLubyte> bytes = padded(L, Temporary<GLubyte>(raw), have,
-                                    bitmap_bytes(PixelTransfer::kUnpack, columns, rows), name);
+  UnpackState state = unpack_state();
+  PixelImage image{PixelKind::kBits, columns, rows, 1};
+  Temporary<GLubyte> bytes = padded(L, Temporary<GLubyte>(raw), have, unpack_bytes(state, image), name);
+  PlainUnpack plain(state, image, bytes.get());
+  if (!plain.ready()) {
+    bytes.reset();
+    argument_error(L, name);
+  }
   glBitmap(columns, rows, Float::get(L, 1, name), Float::get(L, 2, name), Float::get(L, 3, name),
-           Float::get(L, 4, name), bytes.get());
+           Float::get(L, 4, name), static_cast<GLubyte const*>(plain.pixels()));
   return 0;
 }
 
 // Rows of bytes, or one flat table of them: 32 rows or rows of 32 values, and at least as
-// many bytes as OpenGL reads for the pattern; refused under an unpack state that makes
-// the driver corrupt its heap.
+// many bytes as OpenGL reads for the pattern.
 int polygon_stipple(lua_State* L, char const* name) {
   if (!is_table(L, 1)) argument_error(L, name);
   GLubyte* raw = nullptr;
@@ -304,17 +311,22 @@ int polygon_stipple(lua_State* L, char const* name) {
   std::size_t have = static_cast<std::size_t>(rows) * columns;
   if (rows < 0) have = columns = get_arrayubyte(L, 1, &raw);
   Temporary<GLubyte> pattern(raw);
-  if ((columns != 32 && rows != 32) || have < bitmap_bytes(PixelTransfer::kUnpack, 32, 32) ||
-      stipple_unpack_corrupts()) {
+  UnpackState state = unpack_state();
+  PixelImage image{PixelKind::kBits, 32, 32, 1};
+  if ((columns != 32 && rows != 32) || have < unpack_bytes(state, image)) {
     pattern.reset();
     argument_error(L, name);
   }
-  glPolygonStipple(pattern.get());
+  PlainUnpack plain(state, image, pattern.get());
+  if (!plain.ready()) {
+    pattern.reset();
+    argument_error(L, name);
+  }
+  glPolygonStipple(static_cast<GLubyte const*>(plain.pixels()));
   return 0;
 }
 
-// A table holding fewer values than OpenGL reads for the image is refused, and so is an
-// unpack state that makes the driver corrupt its heap.
+// A table holding fewer values than OpenGL reads for the image is refused.
 int draw_pixels(lua_State* L, char const* name) {
   test_arg<Int>(L, 1, name);
   test_arg<Int>(L, 2, name);
@@ -329,13 +341,18 @@ int draw_pixels(lua_State* L, char const* name) {
     pixels.reset();
     string_error(L, name);
   }
-  std::size_t needed = image_bytes(PixelTransfer::kUnpack, width, height, 1, sizeof(GLfloat),
-                                   format_components(format));
-  if (sizeof(GLfloat) * static_cast<std::size_t>(n) < needed || draw_pixels_unpack_corrupts(format, width)) {
+  UnpackState state = unpack_state();
+  PixelImage image{PixelKind::kFloats, width, height, format_components(format)};
+  if (sizeof(GLfloat) * static_cast<std::size_t>(n) < unpack_bytes(state, image)) {
     pixels.reset();
     argument_error(L, name);
   }
-  glDrawPixels(width, height, format, GL_FLOAT, pixels.get());
+  PlainUnpack plain(state, image, pixels.get());
+  if (!plain.ready()) {
+    pixels.reset();
+    argument_error(L, name);
+  }
+  glDrawPixels(width, height, format, GL_FLOAT, plain.pixels());
   return 0;
 }
 
@@ -406,21 +423,21 @@ const luaL_Reg opengl_full[] = {
     GL_FUNCTION(Accum, call_in_turn<glAccum, Enum, Float>),
     GL_FUNCTION(AreTexturesResident, are_textures_resident),
     GL_FUNCTION(ArrayElement, array_element),
-    GL_FUNCTION(Begin, call<glBegin, Enum>),
+    GL_FUNCTION(Begin, call<begin, Enum>),
     GL_FUNCTION(Bitmap, bitmap),
-    GL_FUNCTION(CallList, call<glCallList, UInt>),
+    GL_FUNCTION(CallList, call<call_list, UInt>),
     GL_FUNCTION(CallLists, call_lists),
     GL_FUNCTION(ClearAccum, call<glClearAccum, Float, Float, Float, Float>),
     GL_FUNCTION(ClearIndex, call<glClearIndex, Float>),
     GL_FUNCTION(Color, vertex_like<kColor>),
     GL_FUNCTION(ColorMaterial, call<glColorMaterial, Enum, Enum>),
     GL_FUNCTION(CopyPixels, call<glCopyPixels, Int, Int, Int, Int, Enum>),
-    GL_FUNCTION(DeleteLists, call<glDeleteLists, UInt, Int>),
+    GL_FUNCTION(DeleteLists, call<delete_lists, UInt, Int>),
     GL_FUNCTION(DrawBuffer, call<glDrawBuffer, Enum>),
     GL_FUNCTION(DrawPixels, draw_pixels),
     GL_FUNCTION(EdgeFlag, one_value<GLboolean, Bool, get_arrayb, glEdgeFlagv, glEdgeFlag>),
     GL_FUNCTION(EdgeFlagPointer, edge_flag_pointer),
-    GL_FUNCTION(End, call<glEnd>),
+    GL_FUNCTION(End, call<end>),
     GL_FUNCTION(EndList, call<glEndList>),
     GL_FUNCTION(EvalCoord, vertex_like<kEvalCoord>),
     GL_FUNCTION(EvalMesh, eval_mesh),
@@ -453,7 +470,7 @@ const luaL_Reg opengl_full[] = {
     GL_FUNCTION(PolygonMode, call<glPolygonMode, Enum, Enum>),
     GL_FUNCTION(PolygonStipple, polygon_stipple),
     GL_FUNCTION(PopAttrib, call<glPopAttrib>),
-    GL_FUNCTION(PopClientAttrib, call<changing_client_arrays<glPopClientAttrib>>),
+    GL_FUNCTION(PopClientAttrib, call<pop_client_attrib>),
     GL_FUNCTION(PopName, call<glPopName>),
     GL_FUNCTION(PrioritizeTextures, prioritize_textures),
     GL_FUNCTION(PushClientAttrib, call<glPushClientAttrib, Enum>),

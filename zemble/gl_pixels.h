@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 namespace gl_binding {
 
@@ -27,16 +29,61 @@ std::size_t format_components(GLenum format);
 // record its error and write nothing.
 bool is_pixel_format(GLenum format);
 
-// Unpack states under which the installed Mesa (22.3 llvmpipe) writes past the end of
-// its own buffer while it unpacks what it is handed: the heap is corrupted, whatever the
-// array's size. The functions refuse these calls. Between glBegin and glEnd, where
-// OpenGL answers no query, both give false: OpenGL refuses those calls there before it
-// unpacks anything.
-// glPolygonStipple with UNPACK_SKIP_PIXELS not a multiple of 8.
-bool stipple_unpack_corrupts();
-// glDrawPixels of `width` pixels of a colour format with UNPACK_SWAP_BYTES set and an
-// UNPACK_ROW_LENGTH shorter than the width.
-bool draw_pixels_unpack_corrupts(GLenum format, GLsizei width);
+// The unpack state as OpenGL reports it. Where OpenGL answers no query (between glBegin
+// and glEnd) `answered` is false and the values are the defaults: OpenGL then refuses
+// every pixel call before it unpacks anything.
+struct UnpackState {
+  GLint swap_bytes, lsb_first, row_length, skip_rows, skip_pixels, image_height, skip_images, alignment;
+  bool answered;
+};
+UnpackState unpack_state();
+
+// What a pixel-consuming function hands OpenGL from the binding's array: DrawPixels
+// floats, `components` a pixel; Bitmap and PolygonStipple one bit a pixel.
+enum class PixelKind { kFloats, kBits };
+struct PixelImage {
+  PixelKind kind;
+  GLsizei width, height;
+  std::size_t components;  // floats a pixel; 1 for bits
+};
+
+// The bytes of the array OpenGL reads for `image` under `state`, as image_bytes and
+// bitmap_bytes give them.
+std::size_t unpack_bytes(UnpackState const& state, PixelImage const& image);
+
+// The installed Mesa (22.3 llvmpipe) unpacks soundly only what its initial unpack state
+// reads. Under byte swapping with skipped rows or pixels, rows shorter than the image or
+// an image height below it, it writes and reads past its own copy of the pixels; colour
+// indices it reads as one unbroken run from the first pixel, past the array or its own
+// buffers where rows are skipped, apart or padded; a stipple under skipped pixels that
+// are not whole bytes it writes one byte past its copy. So for its lifetime a rectangle
+// that the unpack state reads otherwise than the initial state would goes to OpenGL as
+// the binding's own copy of the pixels the state names (bytes swapped, bits taken in the
+// state's order), laid out as the initial state reads it, with OpenGL's unpack state
+// initial; the script's state comes back afterwards. Any other rectangle goes to OpenGL
+// as it is, under the script's state.
+class PlainUnpack {
+ public:
+  // `data` holds at least unpack_bytes(state, image) bytes.
+  PlainUnpack(UnpackState const& state, PixelImage const& image, void const* data);
+  ~PlainUnpack();
+  PlainUnpack(PlainUnpack const&) = delete;
+  PlainUnpack& operator=(PlainUnpack const&) = delete;
+
+  // False when the rectangle cannot be handed over plain (no memory for the copy, or
+  // OpenGL kept its unpack state): the state is as it was, and the call must not be made.
+  bool ready() const { return ready_; }
+  void const* pixels() const { return copy_ ? copy_.get() : data_; }
+
+ private:
+  struct Free {
+    void operator()(void* p) const { std::free(p); }
+  };
+  UnpackState state_;
+  void const* data_;
+  std::unique_ptr<unsigned char[], Free> copy_;
+  bool ready_ = true;
+};
 
 // The number of `element_bytes` elements that hold `bytes` (a partial element counts);
 // SIZE_MAX stays SIZE_MAX, as the saturating sizes above give it for what does not fit.

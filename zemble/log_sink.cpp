@@ -21,6 +21,7 @@ void log_to_debugstring(std::string const& line) {
 }
 
 void fatal(std::string const& text) {
+  ignoreBrokenPipe();  // the failure path has begun
   LOGF("FATAL EXPLOSION OF FAILURE: %s", text.c_str());
   std::fflush(stdout);
   CHECK(0);

@@ -1,9 +1,12 @@
 // Platform services and the SIGSEGV handler.
 #include "zemble/os.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,6 +29,14 @@ std::string home() {
   return value ? value : "";
 }
 
+// The failure path ignores SIGPIPE for itself; an ignored signal would stay ignored in the
+// started program, so it gets the default action back for its execv.
+void execvWithDefaultBrokenPipe(char const* path, char const* const* argv) {
+  void (*const previous)(int) = signal(SIGPIPE, SIG_DFL);
+  execv(path, const_cast<char* const*>(argv));
+  signal(SIGPIPE, previous);
+}
+
 }  // namespace
 
 SignalHandler sighandler;
@@ -33,6 +44,16 @@ SignalHandler sighandler;
 bool fileExists(std::string const& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
+}
+
+bool fileIsMissing(std::string const& path) {
+  // Non-blocking, so that a FIFO does not wait here for a writer.
+  int const fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return false;
+  }
+  return errno == ENOENT || errno == ENOTDIR;
 }
 
 std::string findExecutablePath(char const* self_link, char const* program_path) {
@@ -102,10 +123,10 @@ void SpawnProcess(std::string const& path, std::vector<std::string> const& args)
   // A successful execv discards whatever is still buffered: flush each line first.
   LOGF("trying to execv\n");
   std::fflush(stdout);
-  execv(path.c_str(), const_cast<char* const*>(argv.data()));
+  execvWithDefaultBrokenPipe(path.c_str(), argv.data());
   LOGF("execv failed :(\n");
   std::fflush(stdout);
-  execv(fallback.c_str(), const_cast<char* const*>(argv.data()));
+  execvWithDefaultBrokenPipe(fallback.c_str(), argv.data());
   LOGF("execv *really* failed\n");
 }
 

@@ -18,6 +18,10 @@ std::string findExecutablePath(char const* self_link, char const* program_path);
 std::string exename();
 // True when something (a file, a directory, ...) exists at `path`.
 bool fileExists(std::string const& path);
+// True only when opening `path` fails because nothing is there (no such entry, or a
+// part of the path is no directory). A file that is there but cannot be opened (no
+// permission on the way, a link loop) is not missing.
+bool fileIsMissing(std::string const& path);
 // The executable's size in bytes; a failed check when it cannot be found.
 int exesize();
 

@@ -8,6 +8,7 @@
 #include "vorn/image.h"
 #include "vorn/input_stream.h"
 #include "vorn/texture.h"
+#include "vorn/window.h"
 #include "zemble/debug.h"
 
 namespace {
@@ -63,7 +64,10 @@ WrappedTex* GetTex(std::string const& name) {
   LOGF("%s\n", getcwd(cwd, sizeof cwd) ? cwd : "");
   Image* image = loadFirstImage(name);
   if (!image) return nullptr;
-  return new WrappedTex(new Texture(image, GL_LINEAR, GL_LINEAR), image, name);
+  // The scripts still run in the pass in which the window closed and at shut-down, with
+  // no OpenGL context left: the handle then answers from its image but cannot be bound.
+  Texture* tex = window()->IsOpen() ? new Texture(image, GL_LINEAR, GL_LINEAR) : new Texture(image);
+  return new WrappedTex(tex, image, name);
 }
 
 void SetNoTex() {

@@ -8,6 +8,7 @@ files the program wrote.
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import textwrap
@@ -98,22 +99,27 @@ class Game:
         env.update(extra or {})
         return env
 
-    def run(self, *args, timeout=30, env=None):
-        """Runs the program to its end and returns its Result."""
-        proc = subprocess.run([BINARY] + list(args), cwd=self.workdir, env=self.env(env),
+    def run(self, *args, timeout=30, env=None, wrapper=()):
+        """Runs the program to its end (under `wrapper`, a command prefix) and returns its Result."""
+        proc = subprocess.run(list(wrapper) + [BINARY] + list(args), cwd=self.workdir, env=self.env(env),
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
         return Result(proc.returncode, proc.stdout.decode("utf-8", "replace"), self.workdir)
 
     def start(self, *args, env=None):
         """Starts the program in the background; finish() collects it."""
+        # As from a terminal: a background job of a non-interactive shell (the test command
+        # run with `&`) would otherwise hand its ignored SIGINT on to the game.
         self.process = subprocess.Popen([BINARY] + list(args), cwd=self.workdir, env=self.env(env),
-                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                        preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
         return self.process
 
     def window_id(self, timeout=20):
         """The X window of the started program, found by its process id."""
         deadline = time.time() + timeout
         while time.time() < deadline:
+            if self.process.poll() is not None:
+                raise AssertionError("the game ended without its window")
             out = subprocess.run(["xdotool", "search", "--pid", str(self.process.pid)],
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()
             if out:
@@ -122,8 +128,15 @@ class Game:
         raise AssertionError("the game's window did not appear")
 
     def press(self, key, check=True):
-        """Focuses the game's window and sends it a real key press and release."""
-        subprocess.run(["xdotool", "windowfocus", "--sync", self.window_id(), "key", key], check=check)
+        """Focuses the game's window and sends it a real key press and release. Unchecked,
+        a game that has ended (it may quit on its own between two presses) gets none."""
+        try:
+            window = self.window_id()
+        except AssertionError:
+            if check or self.process.poll() is None:
+                raise
+            return
+        subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", key], check=check)
 
     def finish(self, timeout=30):
         out, _ = self.process.communicate(timeout=timeout)

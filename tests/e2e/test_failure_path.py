@@ -3,6 +3,7 @@ the reporter's arguments, the report and addr2line flags, exit status 255."""
 import os
 import re
 import shutil
+import signal
 import subprocess
 import unittest
 
@@ -33,6 +34,28 @@ LONG_LOG = HANDLERS + """
 for i = 1, 12000 do print("line " .. i) end
 function fuckshit() return "" end
 function UI_Loop() error("after many lines", 0) end
+"""
+
+# Fails after a first full buffer of output went out and its reader had time to go away.
+ERROR_AFTER_A_FULL_BUFFER = HANDLERS + """
+function fuckshit() return "" end
+function UI_Loop() print(string.rep("x", 5000)) os.execute("sleep 0.5") error("boom in the loop") end
+"""
+
+# Errors longer than standard output's buffer: logging them writes to the pipe at once,
+# before the failed check runs (the loop's own log of the error) or inside it (the check's
+# message).
+LONG_LOOP_ERROR = HANDLERS + """
+function fuckshit() return "" end
+function UI_Loop() error(string.rep("x", 20000)) end
+"""
+LONG_START_SCRIPT_ERROR = 'error(string.rep("y", 20000))'
+
+# Records its arguments and then its own ignored-signal mask (hexadecimal) as the last line.
+MASK_REPORTER = """#!/bin/sh
+{ for a in "$@"; do printf '%s\\n' "$a"; done; sed -n 's/^SigIgn:[[:space:]]*//p' /proc/self/status; } \\
+  > "$(dirname "$0")/reporter_args.txt.tmp"
+mv "$(dirname "$0")/reporter_args.txt.tmp" "$(dirname "$0")/reporter_args.txt"
 """
 
 TRACE_LINE = re.compile(r"  [0-9a-f]{8,16}$")
@@ -94,6 +117,30 @@ class FailurePath(unittest.TestCase):
         self.assertEqual(recorded, read(dump))
         self.assertEqual(["lumen_drift", dump, "lumen_drift-1.0", "zemble/core.cpp", line_no,
                           str(os.path.getsize(BINARY))], result.reporter_args())
+
+    def test_a_closed_standard_output_does_not_stop_the_path_before_the_reporter(self):
+        # `| true` has gone before anything is written; `| head -c 20` reads the first
+        # buffer and goes while the script waits.
+        cases = (("true", SCRIPT_ERROR, "zemble/core.cpp"),
+                 ("head -c 20 >/dev/null", ERROR_AFTER_A_FULL_BUFFER, "zemble/core.cpp"),
+                 ("true", LONG_LOOP_ERROR, "zemble/core.cpp"),
+                 ("true", LONG_START_SCRIPT_ERROR, "zemble/core_lua.cpp"))
+        for reader, stage, checked_in in cases:
+            with self.subTest(reader=reader, stage=stage[-60:]):
+                game = Game(stage=stage)
+                self.addCleanup(game.cleanup)
+                game.write("reporter", MASK_REPORTER)
+                command = '"$0" 2>/dev/null | %s; echo "${PIPESTATUS[0]}"' % reader
+                proc = subprocess.run(["bash", "-c", command, BINARY], cwd=game.workdir, env=game.env(),
+                                      stdout=subprocess.PIPE, timeout=30)
+                self.assertEqual("255", proc.stdout.decode().strip())
+                args = Result(255, "", game.workdir).reporter_args()
+                self.assertIsNotNone(args, "the reporter was not started")
+                self.dumps.append(args[1])
+                self.assertEqual(["lumen_drift", "lumen_drift-1.0", checked_in], [args[0], args[2], args[3]])
+                self.assertEqual(7, len(args), args)
+                # The reporter runs with SIGPIPE at its default action, as any program expects.
+                self.assertFalse(int(args[6], 16) & (1 << (signal.SIGPIPE - 1)), args[6])
 
     def test_check_with_a_message_names_its_own_file_to_the_reporter(self):
         result = self.run_game(None)  # no start script: the loader's check fails

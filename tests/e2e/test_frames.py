@@ -167,6 +167,48 @@ class FramesOnScreen(unittest.TestCase):
                             "the timing bar's first column")
 
 
+    def test_a_script_that_leaves_both_stacks_full_keeps_its_entries_and_texts_stay_in_place(self):
+        # Every frame render leaves the attribute and model-view stacks full, their top entries
+        # holding a line width of 3 and a model-view 100 px to the right of the current one,
+        # and draws two text frames. The next frame's render finds its stacks as it left them,
+        # whatever the frame drew.
+        (picture,), result = self.run_steps(r"""
+            local function fill()
+              while gl.Get("ATTRIB_STACK_DEPTH") < 15 do gl.PushAttrib("ALL_ATTRIB_BITS") end
+              gl.LineWidth(3) gl.PushAttrib("ALL_ATTRIB_BITS") gl.LineWidth(5)
+              while gl.Get("MODELVIEW_STACK_DEPTH") < 31 do gl.PushMatrix() end
+              gl.Translate(100, 0, 0) gl.PushMatrix() gl.Translate(-100, 0, 0)
+            end
+            local left, right, filled, told
+            run_steps {
+              function()
+                left, right = TextFrame_Make("%s"), TextFrame_Make("%s")
+                left:SetPosition(200, 300, 0, 0, 1024, 768)
+                right:SetPosition(600, 300, 0, 0, 1024, 768)
+                render = function()
+                  if filled and not told then
+                    told = true
+                    local depths = {gl.Get("ATTRIB_STACK_DEPTH"), gl.Get("MODELVIEW_STACK_DEPTH")}
+                    local width = gl.Get("LINE_WIDTH")
+                    gl.PopAttrib() gl.PopMatrix()
+                    local m = {gl.Get("MODELVIEW_MATRIX")}
+                    print("kept", depths[1], depths[2], width, gl.Get("LINE_WIDTH"), m[13])
+                    gl.Translate(-m[13], 0, 0)
+                  end
+                  fill()
+                  filled = true
+                  left:Render() right:Render()
+                end
+              end,
+            }
+        """ % (BLOCKS, BLOCKS), 1)
+        # The second text 400 px right of the first, as placed.
+        lit = [x for x in range(picture.width) if picture.at(x, 310) == (255, 255, 255)]
+        left, right = [x for x in lit if x < 500], [x for x in lit if x >= 500]
+        self.assertTrue(left and right, "both texts show")
+        self.assertEqual((left[0] + 400, left[-1] + 400), (right[0], right[-1]), "a text moved by the script's entry")
+        self.assertIn("kept\t16\t32\t5\t3\t100\n", result.stdout)
+
 class DemoGame(unittest.TestCase):
     def test_demo_fades_in_its_text_and_toggles_the_timing_bar_with_p(self):
         with open(os.path.join(ROOT, "data", "stage.lua")) as f:

@@ -1,4 +1,5 @@
 """SIGINT and SIGTERM: an orderly shut-down first, the signal's default action when that stalls."""
+import os
 import signal
 import time
 import unittest
@@ -15,6 +16,28 @@ HUNG = """
 function UI_Loop() while true do end end
 function gcstep() end function render() end function UI_Key() end function fuckshit() return "" end
 """
+
+# Each pass waits in a read from a pipe whose writer answers after a while.
+READING = """
+function UI_Loop()
+  local marker = io.open("reading", "w") marker:close()
+  local pipe = io.popen("sleep 2; echo ready")
+  local line = pipe:read("*l")
+  pipe:close()
+  assert(line == "ready", "the read gave " .. tostring(line))
+  print("read " .. line)
+end
+function gcstep() end function render() end function UI_Key() end
+function fuckshit() print("asked for state") return "" end
+"""
+
+
+def wait_for_file(path, timeout=20):
+    deadline = time.time() + timeout
+    while not os.path.exists(path):
+        if time.time() > deadline:
+            raise AssertionError(path + " did not appear")
+        time.sleep(0.05)
 
 
 class QuitSignals(unittest.TestCase):
@@ -55,6 +78,43 @@ class QuitSignals(unittest.TestCase):
         result = game.finish(timeout=3)
         self.assertEqual(-signal.SIGTERM, result.status, result.stdout)
         self.assertNotIn("exiting", result.stdout)
+
+    def test_a_signal_during_a_scripts_blocking_read_lets_the_read_finish_then_quits_in_order(self):
+        for number in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=number.name):
+                game = Game(stage=READING)
+                self.addCleanup(game.cleanup)
+                game.start()
+                wait_for_file(game.path("reading"))
+                time.sleep(0.5)  # inside the read, well before its answer
+                game.process.send_signal(number)
+                result = game.finish(timeout=30)
+                self.assertEqual(0, result.status, result.stdout)
+                self.assertIn("read ready", result.stdout)
+                self.assertEqual("exiting", [l for l in result.lines if l][-1])
+
+    def test_a_signal_while_the_start_script_waits_for_its_writer_lets_it_load_then_quits_in_order(self):
+        game = Game(stage=None)
+        self.addCleanup(game.cleanup)
+        os.mkfifo(game.path("data/stage.lua"))
+        game.start()
+        game.window_id()
+        time.sleep(0.5)  # the start script's open waits for a writer
+        game.process.send_signal(signal.SIGINT)
+        time.sleep(0.2)
+        fd = None
+        while fd is None and game.process.poll() is None:
+            try:  # there is no reader any more when the open failed and the game ended
+                fd = os.open(game.path("data/stage.lua"), os.O_WRONLY | os.O_NONBLOCK)
+            except OSError:
+                time.sleep(0.05)
+        if fd is not None:
+            os.write(fd, RUNNING.encode())
+            os.close(fd)
+        result = game.finish(timeout=30)
+        self.assertEqual(0, result.status, result.stdout)
+        tail = [l for l in result.lines if l][-4:]
+        self.assertEqual(["asked for state", "lua closing", "lua closed", "exiting"], tail)
 
 
 if __name__ == "__main__":

@@ -21,6 +21,14 @@ function de_fuckshit(s) print("gen " .. gen .. " got " .. s) end
 """
 
 
+# Fixture kinds for a candidate file that is there but cannot be opened: a link to a file
+# inside a directory without any permission, and a link to itself.
+LOCKED, LOOP = object(), object()
+
+# Root passes over permission bits; without these two capabilities it meets them too.
+AS_PLAIN_USER = ("setpriv", "--bounding-set=-dac_override,-dac_read_search") if os.geteuid() == 0 else ()
+
+
 class StartupAndShutdown(unittest.TestCase):
     def setUp(self):
         self.game = None
@@ -79,6 +87,22 @@ class StartupAndShutdown(unittest.TestCase):
         self.assertRegex(result.stdout, r"Error at zemble/core_lua\.cpp:\d+ - 0\n")
         self.assertIn("stage.lua", result.stdout)
 
+    def place_special(self, name, kind):
+        path = self.game.path(name)
+        if kind is None:
+            os.unlink(path)
+        elif kind is LOOP:
+            os.symlink(os.path.basename(name), path)
+        elif kind is LOCKED:
+            locked = os.path.join(os.path.dirname(path), "locked")
+            os.makedirs(locked)
+            with open(os.path.join(locked, os.path.basename(name)), "w") as f:
+                f.write("\n")  # a chunk that would load
+            os.symlink(os.path.join("locked", os.path.basename(name)), path)
+            os.chmod(locked, 0)
+            return locked
+        return None
+
     def test_when_every_candidate_fails_the_last_existing_one_gives_the_error(self):
         # Files to write (None removes the repository's zemble/wrap.lua), then the
         # message expected, or None for a start that works through the fallback. The
@@ -97,13 +121,21 @@ class StartupAndShutdown(unittest.TestCase):
             ({"data/wrap.lua": "error('broken data wrap', 0)", "zemble/wrap.lua": broken},
              r"^zemble/wrap\.lua:1: '=' expected near 'is'$"),
             ({"zemble/wrap.lua": None}, r"cannot open zemble/wrap\.lua"),
+            # Files that are there but cannot be read give their own error.
+            ({"data/stage.lua": LOCKED}, r"cannot open data/stage\.lua: Permission denied$"),
+            ({"data/stage.lua": LOOP}, r"cannot open data/stage\.lua: Too many levels of symbolic links$"),
+            ({"data/stage.lua": LOCKED, "zemble/stage.lua": quit_now}, None),
+            ({"data/wrap.lua": LOCKED, "zemble/wrap.lua": None}, r"^cannot open data/wrap\.lua: Permission denied$"),
+            ({"data/wrap.lua": LOOP, "zemble/wrap.lua": None},
+             r"^cannot open data/wrap\.lua: Too many levels of symbolic links$"),
         ]
         for files, message in cases:
             with self.subTest(files=sorted(files), message=message):
-                self.game = Game(stage=None, files={k: v for k, v in files.items() if v is not None})
-                for name in (name for name, text in files.items() if text is None):
-                    os.unlink(self.game.path(name))
-                result = self.game.run("--noreport")
+                self.game = Game(stage=None, files={k: v for k, v in files.items() if v not in (None, LOCKED, LOOP)})
+                locked = [self.place_special(name, text) for name, text in files.items()]
+                result = self.game.run("--noreport", wrapper=AS_PLAIN_USER)
+                for directory in filter(None, locked):
+                    os.chmod(directory, 0o700)  # so that it can be removed
                 if message is None:
                     self.assertEqual(0, result.status, result.stdout)
                 else:

@@ -1,9 +1,11 @@
 """Textures by name: the file search, the handle's sizes, pixels, text and drawing state."""
 import os
 import re
+import signal
+import time
 import unittest
 
-from harness import Game
+from harness import Game, close_window
 from images import GL_FFI, jpeg_bytes, png_bytes
 
 END_SOON = """
@@ -11,6 +13,9 @@ function UI_Loop() TriggerExit() end
 function gcstep() end function render() end function UI_Key() end
 function fuckshit() return "" end
 """
+
+# Three by two pixels, each of its own value; the decoder pads rows to four pixels.
+PX = [[(1, 2, 3, 4), (5, 6, 7, 8), (9, 10, 11, 12)], [(13, 14, 15, 16), (17, 18, 19, 20), (250, 251, 252, 253)]]
 
 
 def solid(width, height, pixel=(10, 20, 30, 255)):
@@ -66,8 +71,7 @@ class TextureFiles(unittest.TestCase):
 class TextureHandles(unittest.TestCase):
     def setUp(self):
         self.game = Game()
-        rgba = [[(1, 2, 3, 4), (5, 6, 7, 8), (9, 10, 11, 12)], [(13, 14, 15, 16), (17, 18, 19, 20), (250, 251, 252, 253)]]
-        self.game.write("data/px.png", png_bytes(rgba), mode="wb")
+        self.game.write("data/px.png", png_bytes(PX), mode="wb")
         self.game.write("data/rgb.png", png_bytes([[(200, 201, 202)]], colour_type=2), mode="wb")
         self.game.write("data/grey.png", png_bytes([[(7,), (255,)]], colour_type=0), mode="wb")
         self.game.write("data/wide.png", png_bytes(solid(200, 100)), mode="wb")
@@ -128,6 +132,31 @@ class TextureHandles(unittest.TestCase):
         self.assertIn("on\t1\ttrue\ttrue\n", result.stdout)
         self.assertIn("off\t0\ttrue\n", result.stdout)
 
+    def test_a_texture_holds_the_files_values_whatever_pixel_transfer_the_script_set(self):
+        # Loaded once with room on the attribute stack and once on a full one; read back
+        # under the default transfer, then the script's RED_SCALE of 0 is still in place.
+        self.game.write("data/stage.lua", """
+            local function load_and_read(label)
+              gl.PixelTransfer("RED_SCALE", 0)
+              local t = Texture("px")
+              local scale, depth = gl.Get("RED_SCALE"), gl.Get("ATTRIB_STACK_DEPTH")
+              gl.PixelTransfer("RED_SCALE", 1)
+              t:SetTexture()
+              local texels = gl.GetTexImage("TEXTURE_2D", 0, "RGBA")
+              -- The texel at column 2 of row 1 in the 4-wide buffer: (250, 251, 252, 253).
+              local red = math.floor(texels[(1 * 4 + 2) * 4 + 1] * 255 + 0.5)
+              print(label, red, scale, depth)
+              SetNoTexture()
+            end
+            load_and_read("room")
+            for i = 1, 16 do gl.PushAttrib("ALL_ATTRIB_BITS") end
+            load_and_read("full")
+        """ + END_SOON)
+        result = self.game.run()
+        self.assertEqual(0, result.status, result.stdout)
+        self.assertIn("room\t250\t0\t0\n", result.stdout)
+        self.assertIn("full\t250\t0\t16\n", result.stdout)
+
     def test_pixel_outside_the_image_fails_the_engine_check(self):
         condition = "x >= 0 && x < tex->GetWidth() && y >= 0 && y < tex->GetHeight()"
         for x, y in [(2, 1), (3, 0), (0, 2), (-1, 0)]:
@@ -143,6 +172,55 @@ class TextureHandles(unittest.TestCase):
                 self.assertEqual(255, result.status, result.stdout)
                 self.assertRegex(result.stdout, r"Error at zemble/texture\.cpp:\d+ - " + re.escape(condition) + "\n")
                 self.assertNotIn("got", result.stdout)
+
+
+# Loads the texture on every call; the last calls of UI_Loop and gcstep are those of the pass
+# in which the window closed, and fuckshit at shut-down comes after it.
+LOAD_EVERY_PASS = """
+local function describe(where)
+  local t = Texture("px")
+  return string.format("%s %dx%d in %dx%d %08x", where, t:GetWidth(), t:GetHeight(),
+                       t:GetInternalWidth(), t:GetInternalHeight(), t:GetPixel(2, 1))
+end
+local loop, gc
+function UI_Loop() loop = describe("loop") end
+function gcstep() gc = describe("gc") end
+function render() end function UI_Key() end
+function fuckshit() print(loop) print(gc) print(describe("shut-down")) return "" end
+"""
+
+
+class TexturesOnceTheWindowClosed(unittest.TestCase):
+    def game(self, stage):
+        game = Game(stage=stage)
+        self.addCleanup(game.cleanup)
+        game.write("data/px.png", png_bytes(PX), mode="wb")
+        return game
+
+    def test_texture_in_the_closing_pass_and_at_shut_down_answers_from_its_image(self):
+        closers = {"desktop": lambda game, wid: close_window(wid),
+                   "SIGTERM": lambda game, wid: game.process.send_signal(signal.SIGTERM)}
+        for how, close in closers.items():
+            with self.subTest(closed_by=how):
+                game = self.game(LOAD_EVERY_PASS)
+                game.start()
+                wid = game.window_id()
+                time.sleep(0.5)
+                close(game, wid)
+                result = game.finish(timeout=30)
+                self.assertEqual(0, result.status, result.stdout)
+                for where in ("loop", "gc", "shut-down"):
+                    self.assertIn(where + " 3x2 in 4x2 fdfcfbfa\n", result.stdout)
+
+    def test_set_texture_on_a_texture_made_without_a_window_fails_its_assertion(self):
+        result = self.game("""
+            function UI_Loop() TriggerExit() end
+            function gcstep() end function render() end function UI_Key() end
+            function fuckshit() print("unbound " .. Texture("px"):GetWidth()) Texture("px"):SetTexture() end
+        """).run("--noreport")
+        self.assertNotEqual(0, result.status, result.stdout)
+        self.assertIn("unbound 3\n", result.stdout)
+        self.assertRegex(result.stdout, r"Assertion failed at vorn/texture\.cpp:\d+ - name_ != 0")
 
 
 if __name__ == "__main__":

@@ -5,7 +5,8 @@
 
 
 #include "vorn/log.h"
-#include "zemble/gl_binding.h"
+#include "zemble/gl_client_arrays.h"
+#include "zemble/gl_error_flag.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void GlTest::SetUp() {
   // Tests that set client arrays through OpenGL directly leave the binding's record of them
   // behind; the next test starts from what OpenGL holds.
   gl_binding::record_client_arrays();
-  while (glGetError() != GL_NO_ERROR) {
+  while (gl_binding::take_gl_error() != GL_NO_ERROR) {
   }
 }
 

@@ -14,6 +14,35 @@ namespace {
 std::string A(char const* f) { return argument_text(f); }
 std::string S(char const* f) { return string_text(f); }
 
+// One sequence of gl calls, then one array draw that the binding must refuse (it would
+// read past a held array) or pass.
+struct DrawAfter {
+  char const* steps;
+  char const* draw;  // a function of gl and its arguments, called through pcall
+  bool passes;
+};
+
+// Helpers for the sequences: `two` and `one` hold that many vertices without enabling
+// them, `four` holds four and enables them; `fog` and `secondary` spell the two client
+// arrays no function of gl points anywhere.
+constexpr char kArrayPrelude[] = R"(
+  local function two() gl.VertexPointer({{0, 0}, {1, 1}}) end
+  local function one() gl.VertexPointer({{7, 8}}) gl.EnableClientState('VERTEX_ARRAY') end
+  local function four() gl.VertexPointer({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) gl.EnableClientState('VERTEX_ARRAY') end
+  local function begin_list(n) gl.NewList(n or 1, 'COMPILE') gl.Begin('POINTS') gl.EndList() end
+  local fog = 'HINT_BIT,STENCIL_BUFFER_BIT,LIGHTING_BIT,POLYGON_STIPPLE_BIT,LINE_BIT,POINT_BIT,CURRENT_BIT'
+  local secondary = 'HINT_BIT,STENCIL_BUFFER_BIT,LIGHTING_BIT,POLYGON_STIPPLE_BIT,POLYGON_BIT,LINE_BIT,POINT_BIT'
+)";
+
+// Closes what a sequence left open and disables every client array again.
+constexpr char kArrayCleanup[] = R"(
+  gl.EndList() gl.End() gl.ListBase(0) gl.DeleteLists(1, 3) gl.DeleteLists(40, 1)
+  while gl.GetArray('CLIENT_ATTRIB_STACK_DEPTH')[1] > 0 do gl.PopClientAttrib() end
+  for _, a in ipairs({'VERTEX_ARRAY', 'NORMAL_ARRAY', 'COLOR_ARRAY', 'INDEX_ARRAY', 'TEXTURE_COORD_ARRAY',
+                      'EDGE_FLAG_ARRAY', fog, secondary}) do gl.DisableClientState(a) end
+  while gl.GetError() ~= 'NO_ERROR' do end
+)";
+
 class GlFull : public GlTest {
  protected:
   // Identity matrices, the whole window, the full depth range, no culling: what other
@@ -41,6 +70,16 @@ class GlFull : public GlTest {
     glGetPointerv(GL_FEEDBACK_BUFFER_POINTER, &buffer);
     float const* values = static_cast<float const*>(buffer);
     return std::vector<float>(values, values + std::max(written, 0));
+  }
+
+  // Runs each sequence and its draw in a fresh client state, and expects the draw to pass
+  // or to be refused.
+  void expect_draws(std::vector<DrawAfter> const& sequences) {
+    for (DrawAfter const& s : sequences) {
+      std::string chunk = std::string(kArrayPrelude) + s.steps + " local ok = pcall(" + s.draw + ") " +
+                          kArrayCleanup + " return ok";
+      EXPECT_EQ(s.passes ? "true" : "false", eval(chunk)) << s.steps << " then " << s.draw;
+    }
   }
 
   GLint integer(GLenum pname) {
@@ -245,32 +284,11 @@ TEST_F(GlFull, ArrayElementReadsOnlyWhatTheClientArraysHold) {
   EXPECT_EQ("", eval("gl.DisableClientState('INDEX_ARRAY') gl.DisableClientState('VERTEX_ARRAY')"));
 }
 
-// One sequence of gl calls, then one array draw that the binding must refuse (it would
-// read past a held array) or pass.
-struct DrawAfter {
-  char const* steps;
-  char const* draw;  // a function of gl and its arguments, called through pcall
-  bool passes;
-};
-
 // Whatever display lists and client-attribute stacks did, a draw is checked against the
 // client arrays OpenGL really has: Begin compiled but never run, Begin run by a list the
 // binding never saw, and client-state calls that OpenGL refused inside such a primitive.
 TEST_F(GlFull, ArrayDrawsStayInsideTheHeldArraysWhateverTheListsDid) {
-  std::string prelude = R"(
-    local function one() gl.VertexPointer({{7, 8}}) gl.EnableClientState('VERTEX_ARRAY') end
-    local function four() gl.VertexPointer({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) gl.EnableClientState('VERTEX_ARRAY') end
-    local function begin_list(n) gl.NewList(n or 1, 'COMPILE') gl.Begin('POINTS') gl.EndList() end
-  )";
-  // Closes what a sequence left open and disables every client array again.
-  std::string cleanup = R"(
-    gl.EndList() gl.End() gl.ListBase(0) gl.DeleteLists(1, 3)
-    while gl.GetArray('CLIENT_ATTRIB_STACK_DEPTH')[1] > 0 do gl.PopClientAttrib() end
-    for _, a in ipairs({'VERTEX_ARRAY', 'NORMAL_ARRAY', 'COLOR_ARRAY', 'INDEX_ARRAY', 'TEXTURE_COORD_ARRAY',
-                        'EDGE_FLAG_ARRAY', 'RGB5_A1,FRONT_LEFT'}) do gl.DisableClientState(a) end
-    while gl.GetError() ~= 'NO_ERROR' do end
-  )";
-  DrawAfter const sequences[] = {
+  expect_draws({
       // a Begin compiled into a list opens no primitive
       {"begin_list() one()", "gl.ArrayElement, 1000", false},
       {"begin_list() one()", "gl.ArrayElement, 100000000", false},
@@ -308,15 +326,96 @@ TEST_F(GlFull, ArrayDrawsStayInsideTheHeldArraysWhateverTheListsDid) {
       {"four() gl.EnableClientState('RGB5_A1,FRONT_LEFT')", "gl.ArrayElement, 0", false},
       {"four() gl.Begin('POINTS')", "gl.ArrayElement, 3", true},
       {"four() gl.Begin('POINTS')", "gl.ArrayElement, 4", false},
-  };
-  for (DrawAfter const& s : sequences) {
-    std::string chunk = prelude + s.steps + " local ok = pcall(" + s.draw + ") " + cleanup + " return ok";
-    EXPECT_EQ(s.passes ? "true" : "false", eval(chunk)) << s.steps << " then " << s.draw;
-  }
+  });
   // Elements inside a primitive the binding did not see ask OpenGL nothing, which would
   // record INVALID_OPERATION there.
-  EXPECT_EQ("NO_ERROR", eval(prelude + "four() begin_list() gl.CallList(1) gl.ArrayElement(2) gl.ArrayElement(3) "
-                                       "gl.End() local e = gl.GetError() " + cleanup + " return e"));
+  EXPECT_EQ("NO_ERROR", eval(std::string(kArrayPrelude) +
+                             "four() begin_list() gl.CallList(1) gl.ArrayElement(2) gl.ArrayElement(3) "
+                             "gl.End() local e = gl.GetError() " + kArrayCleanup + " return e"));
+}
+
+// glEnable and glDisable of an array name switch the array as the client-state calls do,
+// in display lists too, and inside a primitive opened while a list is compiled the
+// client-state calls take effect, while glIsEnabled refuses once an evaluated point made
+// OpenGL execute the primitive: the draws count every array OpenGL may have enabled.
+TEST_F(GlFull, ArrayDrawsCountTheArraysThatEnableAndListsSwitchOn) {
+  expect_draws({
+      // Enable and Disable of array names, joined names included
+      {"two() gl.Enable('VERTEX_ARRAY')", "gl.DrawArrays, 'POINTS', 0, 1e7", false},
+      {"two() gl.Enable('VERTEX_ARRAY')", "gl.DrawArrays, 'POINTS', 0, 2", true},
+      {"two() gl.Enable('VERTEX_ARRAY_EXT')", "gl.DrawElements, 'POINTS', {0, 2}", false},
+      {"four() gl.NormalPointer({0, 0, 1}) gl.Enable('VERTEX_ARRAY,NORMAL_ARRAY')", "gl.ArrayElement, 1", false},
+      {"four() gl.Enable(fog)", "gl.ArrayElement, 0", false},
+      {"four() gl.Enable(secondary)", "gl.DrawArrays, 'POINTS', 0, 1", false},
+      {"four() gl.Enable(fog) gl.Disable(fog)", "gl.ArrayElement, 0", true},
+      {"four() gl.Disable('VERTEX_ARRAY')", "gl.ArrayElement, 1000", true},
+      {"two() gl.Enable('VERTEX_ARRAY') gl.Disable('VERTEX_ARRAY_EXT') gl.Enable('VERTEX_ARRAY')",
+       "gl.DrawArrays, 'POINTS', 0, 3", false},
+      // ... compiled into lists, which run them
+      {"two() gl.NewList(1, 'COMPILE') gl.Enable('VERTEX_ARRAY') gl.EndList()", "gl.DrawArrays, 'POINTS', 0, 1000", true},
+      {"two() gl.NewList(1, 'COMPILE') gl.Enable('VERTEX_ARRAY') gl.EndList() gl.CallList(1)",
+       "gl.DrawArrays, 'POINTS', 0, 1e7", false},
+      {"two() gl.NewList(1, 'COMPILE') gl.Enable('VERTEX_ARRAY') gl.EndList() gl.CallLists({1})",
+       "gl.DrawElements, 'POINTS', {0, 9}", false},
+      {"two() gl.NewList(1, 'COMPILE_AND_EXECUTE') gl.Enable('VERTEX_ARRAY') gl.EndList()",
+       "gl.DrawArrays, 'POINTS', 0, 1e7", false},
+      {"two() gl.NewList(2, 'COMPILE') gl.Enable('VERTEX_ARRAY') gl.EndList() "
+       "gl.NewList(1, 'COMPILE') gl.CallList(2) gl.EndList() gl.CallList(1)", "gl.DrawArrays, 'POINTS', 0, 3", false},
+      // ... and forgotten with the lists OpenGL deleted, but not with the one it compiles
+      {"four() gl.NormalPointer({}) gl.NewList(1, 'COMPILE') gl.Enable('NORMAL_ARRAY') gl.EndList() gl.DeleteLists(1, 1) "
+       "gl.CallList(1)", "gl.DrawArrays, 'POINTS', 0, 4", true},
+      {"two() gl.NewList(1, 'COMPILE') gl.Enable('VERTEX_ARRAY') gl.DeleteLists(1, 1) gl.EndList() gl.CallList(1)",
+       "gl.DrawArrays, 'POINTS', 0, 1e7", false},
+      {"two() gl.NewList(1, 'COMPILE') gl.Enable('VERTEX_ARRAY') gl.EndList() gl.DeleteLists(1, -1) gl.CallList(1)",
+       "gl.DrawArrays, 'POINTS', 0, 1e7", false},
+      // ... followed by a primitive the list leaves open, where OpenGL answers nothing
+      {"two() gl.NewList(1, 'COMPILE') gl.Enable('VERTEX_ARRAY') gl.Begin('POINTS') gl.EndList() gl.CallList(1)",
+       "gl.ArrayElement, 2", false},
+      {"two() gl.NewList(1, 'COMPILE') gl.Enable('VERTEX_ARRAY') gl.Begin('POINTS') gl.EndList() gl.CallList(1)",
+       "gl.ArrayElement, 1", true},
+      {"four() gl.NewList(1, 'COMPILE') gl.Enable(fog) gl.Begin('POINTS') gl.EndList() gl.CallList(1)",
+       "gl.ArrayElement, 0", false},
+      // until OpenGL answers again, at Begin or End
+      {"four() gl.NormalPointer({}) gl.NewList(1, 'COMPILE') gl.Enable('NORMAL_ARRAY') gl.Disable('NORMAL_ARRAY') "
+       "gl.EndList() gl.CallList(1)", "gl.DrawArrays, 'POINTS', 0, 4", false},
+      {"four() gl.NormalPointer({}) gl.NewList(1, 'COMPILE') gl.Enable('NORMAL_ARRAY') gl.Disable('NORMAL_ARRAY') "
+       "gl.EndList() gl.CallList(1) gl.Begin('POINTS')", "gl.ArrayElement, 3", true},
+      {"four() gl.NormalPointer({}) gl.NewList(1, 'COMPILE') gl.Enable('NORMAL_ARRAY') gl.Disable('NORMAL_ARRAY') "
+       "gl.Begin('POINTS') gl.EndList() gl.CallList(1) gl.End()", "gl.DrawArrays, 'POINTS', 0, 4", true},
+      // client-state calls inside a primitive that a list being compiled opened
+      {"two() gl.EnableClientState('VERTEX_ARRAY') gl.NewList(40, 'COMPILE_AND_EXECUTE') gl.Begin('LINES') "
+       "gl.EvalPoint(0, 0) gl.DisableClientState('RED_BIAS') gl.End() gl.EndList()", "gl.DrawArrays, 'POINTS', 0, 1e7",
+       false},
+      {"two() gl.NewList(40, 'COMPILE_AND_EXECUTE') gl.Begin('POINTS') gl.EvalPoint(0, 0) "
+       "gl.EnableClientState('VERTEX_ARRAY') gl.End() gl.EndList()", "gl.DrawArrays, 'POINTS', 0, 1e7", false},
+      {"two() gl.NewList(40, 'COMPILE') gl.Begin('POINTS') gl.EnableClientState('VERTEX_ARRAY') gl.End() gl.EndList()",
+       "gl.DrawArrays, 'POINTS', 0, 1e7", false},
+      {"two() gl.EnableClientState('VERTEX_ARRAY') gl.PushClientAttrib('CLIENT_VERTEX_ARRAY_BIT') "
+       "gl.DisableClientState('VERTEX_ARRAY') gl.NewList(40, 'COMPILE_AND_EXECUTE') gl.Begin('POINTS') "
+       "gl.EvalPoint(0, 0) gl.PopClientAttrib() gl.End() gl.EndList()", "gl.DrawArrays, 'POINTS', 0, 1e7", false},
+  });
+}
+
+// The binding's own queries take nothing from OpenGL's error flag that a script would
+// read, and add nothing to it.
+TEST_F(GlFull, ClientArrayRecordsKeepTheScriptsErrors) {
+  std::string prelude = kArrayPrelude;
+  std::string cleanup = kArrayCleanup;
+  expect_all({
+      {"gl.Enable('LINEAR') gl.EnableClientState('VERTEX_ARRAY') local e = gl.GetError() " + cleanup +
+       " return e, gl.GetError()", "INVALID_ENUM NO_ERROR"},
+      // OpenGL keeps the first error until it is read
+      {"gl.Enable('LINEAR') gl.Enable('VERTEX_ARRAY') gl.LineWidth(-1) local e = gl.GetError() " + cleanup +
+       " return e, gl.GetError()", "INVALID_ENUM NO_ERROR"},
+      {"gl.Enable('LINEAR') gl.DisableClientState('VERTEX_ARRAY') gl.Get('BLEND') return gl.GetError()", "NO_ERROR"},
+      {"gl.LineWidth(-1) gl.NewList(40, 'COMPILE') gl.Disable('VERTEX_ARRAY') gl.EndList() local e = gl.GetError() " +
+       cleanup + " return e", "INVALID_VALUE"},
+      {prelude + "two() gl.NewList(40, 'COMPILE_AND_EXECUTE') gl.Begin('POINTS') gl.EvalPoint(0, 0) "
+       "gl.EnableClientState('VERTEX_ARRAY') gl.End() gl.EndList() local e = gl.GetError() " + cleanup + " return e",
+       "NO_ERROR"},
+      {prelude + "two() gl.NewList(1, 'COMPILE') gl.Enable('VERTEX_ARRAY') gl.Begin('POINTS') gl.EndList() "
+       "gl.CallList(1) pcall(gl.ArrayElement, 1) gl.End() local e = gl.GetError() " + cleanup + " return e", "NO_ERROR"},
+  });
 }
 
 TEST_F(GlFull, PointerSettersHoldTheirArrays) {
@@ -442,49 +541,6 @@ TEST_F(GlFull, DrawPixelsNeedsAValueForEveryOneOpenGLReads) {
        "gl.PixelStore('UNPACK_SKIP_ROWS', 0) return ok", "false"},
       {"gl.DrawPixels(0, 0, 'RGBA', {}) gl.DrawPixels(-1, 1, 'RGBA', {}) return gl.GetError()", "INVALID_VALUE"},
   });
-}
-
-// Mesa writes past its own buffers while it unpacks a stipple under skipped pixels that
-// are not whole bytes, and pixels whose bytes it swaps under rows shorter than the image:
-// the binding refuses exactly these calls.
-TEST_F(GlFull, UnpackStatesThatCorruptTheDriversHeapAreRefused) {
-  plain_transform();
-  struct Stipple {
-    char const* unpack;
-    bool passes;
-  } const stipples[] = {
-      {"gl.PixelStore('UNPACK_SKIP_PIXELS', 0)", true},  {"gl.PixelStore('UNPACK_SKIP_PIXELS', 8)", true},
-      {"gl.PixelStore('UNPACK_SKIP_PIXELS', 16)", true}, {"gl.PixelStore('UNPACK_SKIP_PIXELS', 1)", false},
-      {"gl.PixelStore('UNPACK_SKIP_PIXELS', 2)", false}, {"gl.PixelStore('UNPACK_SKIP_PIXELS', 7)", false},
-      {"gl.PixelStore('UNPACK_SKIP_PIXELS', 9)", false},
-      {"gl.PixelStore('UNPACK_LSB_FIRST', true) gl.PixelStore('UNPACK_SKIP_PIXELS', 3)", false},
-  };
-  for (Stipple const& s : stipples) {
-    EXPECT_EQ(s.passes ? "true" : "false",
-              eval(std::string("local rows = {} for r = 1, 32 do rows[r] = {} for i = 1, 32 do rows[r][i] = 255 end end ") +
-                   s.unpack + " local ok = pcall(gl.PolygonStipple, rows) gl.PixelStore('UNPACK_SKIP_PIXELS', 0) "
-                              "gl.PixelStore('UNPACK_LSB_FIRST', false) return ok"))
-        << s.unpack;
-  }
-  struct Pixels {
-    char const* swap;
-    int row_length, width;
-    char const* format;
-    bool passes;
-  } const pixels[] = {
-      {"true", 1, 5, "RGBA", false}, {"true", 4, 5, "RGB", false},  {"true", 1, 5, "LUMINANCE", false},
-      {"true", 2, 3, "BGRA", false}, {"true", 5, 5, "RGBA", true},  {"true", 6, 5, "RGBA", true},
-      {"true", 0, 5, "RGBA", true},  {"false", 1, 5, "RGBA", true}, {"true", 1, 5, "DEPTH_COMPONENT", true},
-      {"true", 1, 1, "RGBA", true},
-  };
-  for (Pixels const& p : pixels) {
-    std::string chunk = "local t = {} for i = 1, 200 do t[i] = 0.5 end gl.RasterPos(0, 0) gl.PixelStore('UNPACK_SWAP_BYTES', " +
-                        std::string(p.swap) + ") gl.PixelStore('UNPACK_ROW_LENGTH', " + std::to_string(p.row_length) +
-                        ") local ok = pcall(gl.DrawPixels, " + std::to_string(p.width) + ", 7, '" + p.format +
-                        "', t) gl.PixelStore('UNPACK_SWAP_BYTES', false) gl.PixelStore('UNPACK_ROW_LENGTH', 0) return ok";
-    EXPECT_EQ(p.passes ? "true" : "false", eval(chunk)) << chunk;
-  }
-  EXPECT_EQ("NO_ERROR", eval("return gl.GetError()"));
 }
 
 TEST_F(GlFull, CopiesIntoTexturesTakeTheirArgumentsInTheirOrder) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/unit/gl_fixture.h"
+#include "zemble/gl_error_flag.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ TEST_F(GlReadback, SelectionAndFeedbackArraysReceiveWhatOpenGLWrites) {
   EXPECT_EQ(1u, selection[0]);
   EXPECT_EQ(9u, selection[3]);
 
-  while (glGetError() != GL_NO_ERROR) {
+  while (gl_binding::take_gl_error() != GL_NO_ERROR) {
   }
   EXPECT_EQ("0 INVALID_VALUE", eval("return #gl.SelectBuffer(-1), gl.GetError()"));
   EXPECT_EQ(selection, pointer<GLuint>(GL_SELECTION_BUFFER_POINTER));

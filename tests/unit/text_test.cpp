@@ -148,6 +148,100 @@ TEST_F(TextTest, ATextKeepsTheCallersClientStateWhenItsAttributeStackIsFull) {
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
 }
 
+// Fills the attribute and the model-view stack as a script may leave them across frames.
+// Their top entries hold what the caller had before its last pushes: a line width of 3,
+// and a model-view matrix moved 100 px right of the one current now.
+void fillBothStacks() {
+  GLint depth = 0, most = 0;
+  glGetIntegerv(GL_MAX_ATTRIB_STACK_DEPTH, &most);
+  for (glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth); depth < most - 1; ++depth) glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glLineWidth(3);
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glLineWidth(5);
+  glMatrixMode(GL_MODELVIEW);
+  glGetIntegerv(GL_MAX_MODELVIEW_STACK_DEPTH, &most);
+  for (glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth); depth < most - 1; ++depth) glPushMatrix();
+  glTranslatef(100, 0, 0);
+  glPushMatrix();
+  glTranslatef(-100, 0, 0);
+}
+
+GLint intOf(GLenum name) {
+  GLint value = -1;
+  glGetIntegerv(name, &value);
+  return value;
+}
+
+GLfloat floatOf(GLenum name) {
+  GLfloat value[16] = {};
+  glGetFloatv(name, value);
+  return name == GL_MODELVIEW_MATRIX ? value[12] : value[0];
+}
+
+// On full stacks a text's own pushes save nothing: its pops must not take the caller's
+// entries, and what it changed must still come back.
+TEST_F(TextTest, TextsKeepTheCallersStateAndStacksWhenTheAttributeAndModelViewStacksAreFull) {
+  style_.size = 43;  // glyphs no other test rasterises, so the page upload runs too
+  TextFrame first("\xe2\x96\x88", style_), second("\xe2\x96\x88", style_);
+  first.SetPosition(10, 10, 0, 0, kWidth, kHeight);
+  second.SetPosition(10, 120, 0, 0, kWidth, kHeight);
+  Clear();
+  fillBothStacks();
+  glDisable(GL_BLEND);
+  glColor4f(0.25f, 0.5f, 0.75f, 1);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  glPixelTransferf(GL_ALPHA_SCALE, 0.5f);
+  glMatrixMode(GL_PROJECTION);
+
+  first.Render();
+  second.Render();
+  Picture picture = Read();
+  EXPECT_EQ(255, picture.Brightest(10, 10, 10 + first.GetWidth(), 10 + first.GetHeight()).r);
+  EXPECT_EQ(255, picture.Brightest(10, 120, 10 + second.GetWidth(), 120 + second.GetHeight()).r);
+  EXPECT_TRUE(picture.IsBlack(90, 0, kWidth, kHeight)) << "a text moved by the caller's entry";
+
+  EXPECT_EQ(16, intOf(GL_ATTRIB_STACK_DEPTH));
+  EXPECT_EQ(32, intOf(GL_MODELVIEW_STACK_DEPTH));
+  EXPECT_EQ(5, floatOf(GL_LINE_WIDTH));
+  EXPECT_EQ(0, floatOf(GL_MODELVIEW_MATRIX));
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_EQ(0.25f, floatOf(GL_CURRENT_COLOR));
+  EXPECT_EQ(GL_LINE, intOf(GL_POLYGON_MODE));
+  EXPECT_EQ(0.5f, floatOf(GL_ALPHA_SCALE));
+  EXPECT_EQ(GL_PROJECTION, intOf(GL_MATRIX_MODE));
+  glPopAttrib();
+  glPopMatrix();
+  EXPECT_EQ(3, floatOf(GL_LINE_WIDTH)) << "the caller's own entry";
+  EXPECT_EQ(100, floatOf(GL_MODELVIEW_MATRIX)) << "the caller's own entry";
+}
+
+// A caller compiling a display list on full stacks: the text's pushes only go into the
+// list, so the list keeps its own pairs and gives back the state current when it runs.
+TEST_F(TextTest, ATextCompiledIntoTheCallersListOnFullStacksRestoresTheStateTheListRunsIn) {
+  TextFrame text("\xe2\x96\x88", style_);
+  text.SetPosition(10, 10, 0, 0, kWidth, kHeight);
+  Clear();
+  text.Render();  // its glyphs rasterised outside the list
+  fillBothStacks();
+  GLuint list = glGenLists(1);
+  glNewList(list, GL_COMPILE);
+  text.Render();
+  glEndList();
+  glPopAttrib();
+  glPopMatrix();  // the model-view matrix 100 px to the right
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_BLEND);
+  glColor4f(0.25f, 0.5f, 0.75f, 1);
+  glCallList(list);
+  EXPECT_EQ(255, Read().Brightest(110, 10, 110 + text.GetWidth(), 10 + text.GetHeight()).r);
+  EXPECT_EQ(15, intOf(GL_ATTRIB_STACK_DEPTH));
+  EXPECT_EQ(31, intOf(GL_MODELVIEW_STACK_DEPTH));
+  EXPECT_EQ(100, floatOf(GL_MODELVIEW_MATRIX));
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_EQ(0.25f, floatOf(GL_CURRENT_COLOR));
+  glDeleteLists(list, 1);
+}
+
 TEST_F(TextTest, MeasuresOnlyWhenTextOrSizeChanges) {
   TextFrame text("steady", style_);
   text.SetPosition(0, 0, 0, 0, kWidth, kHeight);

@@ -92,6 +92,46 @@ TEST_F(TextureContextTest, UploadsTheWholeBufferInTheImagesLayout) {
   EXPECT_EQ(rgb[14], read[14]);  // the last pixel of the first row, not padding
 }
 
+// A script's pixel transfer settings, meant for its own DrawPixels, must not reach a
+// texture's values, with room on the attribute stack and without.
+TEST_F(TextureContextTest, UploadsTheFilesValuesWhateverPixelTransferTheCallerSet) {
+  std::vector<unsigned char> const rgba = {200, 100, 50, 255, 10, 20, 30, 40};
+  std::unique_ptr<Image> image = imageOf(2, 1, PNG_FORMAT_RGBA, rgba);
+  ASSERT_TRUE(image);
+  for (bool full : {false, true}) {
+    SCOPED_TRACE(full ? "full attribute stack" : "room on the attribute stack");
+    GLint depth = 0, most = 0;
+    glGetIntegerv(GL_MAX_ATTRIB_STACK_DEPTH, &most);
+    if (full)
+      for (; depth < most; ++depth) glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPixelTransferf(GL_RED_SCALE, 0);
+    glPixelTransferf(GL_GREEN_BIAS, 0.5f);
+    glPixelTransferi(GL_MAP_COLOR, GL_TRUE);
+    Texture texture(image.get(), GL_LINEAR, GL_NEAREST);
+    GLfloat red_scale = -1, green_bias = -1;
+    GLint map_color = -1, after = -1;
+    glGetFloatv(GL_RED_SCALE, &red_scale);
+    glGetFloatv(GL_GREEN_BIAS, &green_bias);
+    glGetIntegerv(GL_MAP_COLOR, &map_color);
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &after);
+    EXPECT_EQ(0, red_scale);
+    EXPECT_EQ(0.5f, green_bias);
+    EXPECT_EQ(GL_TRUE, map_color);
+    EXPECT_EQ(depth, after);
+
+    // Read back under the default transfer, which the texture's values pass unchanged.
+    glPixelTransferf(GL_RED_SCALE, 1);
+    glPixelTransferf(GL_GREEN_BIAS, 0);
+    glPixelTransferi(GL_MAP_COLOR, GL_FALSE);
+    glBindTexture(GL_TEXTURE_2D, texture.GetName());
+    std::vector<unsigned char> read(rgba.size());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
+    EXPECT_EQ(rgba, read);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    for (; after > 0; --after) glPopAttrib();
+  }
+}
+
 TEST_F(TextureContextTest, HandlesQueueTheirNamesAndTheFrameLoopDeletesThem) {
   auto* vertex = new GlShader("VERTEX_SHADER");
   auto* fragment = new GlShader("FRAGMENT_SHADER");
