@@ -46,7 +46,14 @@ int placeAlong(int origin, int extent, float relative, float justify, int size) 
 
 }  // namespace
 
+void EndListLeftOpen() {
+  GLint list = 0;  // stays 0 where OpenGL answers no query (inside a primitive)
+  glGetIntegerv(GL_LIST_INDEX, &list);
+  if (list != 0) glEndList();
+}
+
 void PrepareFrameState(int window_width, int window_height) {
+  EndListLeftOpen();
   prepared_width = window_width;
   prepared_height = window_height;
   glViewport(0, 0, window_width, window_height);

@@ -45,6 +45,18 @@ class Vandal : public VornFrame {
   }
 };
 
+// A frame that begins a display list, as a script's render may, and never ends it.
+class ListLeftOpen : public VornFrame {
+ public:
+  ListLeftOpen(GLuint list, GLenum mode) : list_(list), mode_(mode) {}
+  void Render() const override { glNewList(list_, mode_); }
+  void RecomputeSize() override {}
+
+ private:
+  GLuint list_;
+  GLenum mode_;
+};
+
 Color const kRed(1, 0, 0, 1), kGreen(0, 1, 0, 1), kBlue(0, 0, 1, 1);
 
 using TableauTest = DrawingTest;
@@ -155,6 +167,31 @@ TEST_F(TableauTest, EveryChildStartsFromTheDocumentedStateWhateverTheOneBeforeLe
   EXPECT_NEAR(128, centre.b, 2);
   EXPECT_EQ(0, centre.r);
   EXPECT_TRUE(picture.IsBlack(0, 0, 100, 100));
+}
+
+TEST_F(TableauTest, AListAScriptLeftOpenTakesInNoneOfTheFramesDrawnAfterIt) {
+  for (GLenum mode : {GL_COMPILE, GL_COMPILE_AND_EXECUTE}) {
+    SCOPED_TRACE(mode == GL_COMPILE ? "COMPILE" : "COMPILE_AND_EXECUTE");
+    GLuint list = glGenLists(1);
+    TableauFrame tableau;
+    tableau.AddChild(new ListLeftOpen(list, mode), 0.5f, 0.5f, 0.5f, 0.5f, 0);
+    tableau.AddChild(new Block(40, 40, kBlue), 0.5f, 0.5f, 0.5f, 0.5f, 1);
+    Draw(&tableau);
+    EXPECT_EQ(255, Read().At(160, 120).b) << "the block after the script is drawn";
+    GLint open = -1;
+    glGetIntegerv(GL_LIST_INDEX, &open);
+    EXPECT_EQ(0, open);
+    if (open != 0) glEndList();
+    // The script's list exists and holds nothing of the framework's drawing.
+    EXPECT_TRUE(glIsList(list));
+    Clear();
+    glCallList(list);
+    EXPECT_TRUE(Read().IsBlack(0, 0, kWidth, kHeight));
+    glEndList();  // the script's own, late: an error that changes nothing
+    EXPECT_EQ(static_cast<GLenum>(GL_INVALID_OPERATION), glGetError());
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+    glDeleteLists(list, 1);
+  }
 }
 
 using SolidBoxTest = DrawingTest;
