@@ -44,16 +44,16 @@ int placeAlong(int origin, int extent, float relative, float justify, int size) 
   return PixelOrOffScreen(static_cast<double>(origin) + std::round(relative * extent - justify * size));
 }
 
-}  // namespace
-
-void EndListLeftOpen() {
+void endListLeftOpen() {
   GLint list = 0;  // stays 0 where OpenGL answers no query (inside a primitive)
   glGetIntegerv(GL_LIST_INDEX, &list);
   if (list != 0) glEndList();
 }
 
+}  // namespace
+
 void PrepareFrameState(int window_width, int window_height) {
-  EndListLeftOpen();
+  endListLeftOpen();
   prepared_width = window_width;
   prepared_height = window_height;
   glViewport(0, 0, window_width, window_height);

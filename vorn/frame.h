@@ -73,14 +73,12 @@ class VornFrame {
   int dirty_count_ = 0;
 };
 
-// Ends a display list that a script began and left open. Left open, it would take in the
-// framework's own drawing, which then runs only when the list is called (in COMPILE mode
-// not at all, the window's clear included). The script's own EndList afterwards is an
-// OpenGL error that changes nothing; the list holds what the script compiled into it.
-void EndListLeftOpen();
 // Resets the OpenGL state a frame's Render may assume (see above) for a window of the
 // given size, and remembers the size for PrepareFrameStateAgain. It first ends a display
-// list a script left open.
+// list a script left open: left open, the list would take in the framework's own drawing,
+// which would then run only when the list is called (in COMPILE mode not at all, the
+// window's clear included). The script's own EndList afterwards is an OpenGL error that
+// changes nothing; the list holds what the script compiled into it.
 void PrepareFrameState(int window_width, int window_height);
 // The same for the size given last; containers call it before each child they draw.
 void PrepareFrameStateAgain();

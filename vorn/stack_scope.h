@@ -33,8 +33,9 @@ class StackScope {
 };
 
 // Whether a push on the stack whose depth and limit the two queries name would save
-// anything. Inside glBegin/glEnd OpenGL answers no query and refuses pushes and pops
-// alike, so the stack is taken then: neither changes anything.
+// anything. Inside a primitive that OpenGL executes it answers no query and refuses
+// pushes and pops alike, so the stack is taken then: neither changes anything. (Inside one
+// opened while a list is compiled, the queries answer.)
 bool StackHasRoom(GLenum depth_query, GLenum limit_query);
 
 // The same for the stacks of server state, whose pushes and pops a display list being

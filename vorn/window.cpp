@@ -121,7 +121,6 @@ void drawWindow() {
     // error path might); stop drawing if it did.
     if (!sdl_window) return;
   }
-  EndListLeftOpen();  // by the last root's script drawing, or the copy would go into it
   keepShownFrame(width, height);
   SDL_GL_SwapWindow(sdl_window);
 }

@@ -119,7 +119,8 @@ class Game:
         deadline = time.time() + timeout
         while time.time() < deadline:
             if self.process.poll() is not None:
-                raise AssertionError("the game ended without its window")
+                out = self.process.stdout.read().decode("utf-8", "replace")
+                raise AssertionError("the game ended (%s) without its window:\n%s" % (self.process.returncode, out))
             out = subprocess.run(["xdotool", "search", "--pid", str(self.process.pid)],
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()
             if out:

@@ -166,7 +166,6 @@ class FramesOnScreen(unittest.TestCase):
             self.assertTrue(picture.lit(0.981 * clean.width, 0, 0.99 * clean.width, 0.85 * clean.height),
                             "the timing bar's first column")
 
-
     def test_a_script_that_leaves_both_stacks_full_keeps_its_entries_and_texts_stay_in_place(self):
         # Every frame render leaves the attribute and model-view stacks full, their top entries
         # holding a line width of 3 and a model-view 100 px to the right of the current one,
@@ -208,6 +207,7 @@ class FramesOnScreen(unittest.TestCase):
         self.assertTrue(left and right, "both texts show")
         self.assertEqual((left[0] + 400, left[-1] + 400), (right[0], right[-1]), "a text moved by the script's entry")
         self.assertIn("kept\t16\t32\t5\t3\t100\n", result.stdout)
+
 
 class DemoGame(unittest.TestCase):
     def test_demo_fades_in_its_text_and_toggles_the_timing_bar_with_p(self):
