@@ -4,11 +4,22 @@ import unittest
 from harness import Game, PrivateDisplay
 from pixels import STEPS_LUA, capture, wait_for_file
 
-# Busy-waits a number of milliseconds of wall time.
+# Busy-waits a number of milliseconds of wall time. (os.clock counts the process's CPU
+# time, to which the renderer's own threads add: it would end the wait early.)
 BUSY = """
+local ffi = require("ffi")
+ffi.cdef[[
+struct busy_timespec { long tv_sec; long tv_nsec; };
+int clock_gettime(int clock, struct busy_timespec* now);
+]]
+local function wall()
+  local now = ffi.new("struct busy_timespec")
+  ffi.C.clock_gettime(1, now)  -- CLOCK_MONOTONIC
+  return tonumber(now.tv_sec) + tonumber(now.tv_nsec) / 1e9
+end
 local function busy(ms)
-  local t = os.clock() + ms / 1000
-  while os.clock() < t do end
+  local t = wall() + ms / 1000
+  while wall() < t do end
 end
 """
 
