@@ -105,13 +105,17 @@ class Game:
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
         return Result(proc.returncode, proc.stdout.decode("utf-8", "replace"), self.workdir)
 
-    def start(self, *args, env=None):
-        """Starts the program in the background; finish() collects it."""
-        # As from a terminal: a background job of a non-interactive shell (the test command
-        # run with `&`) would otherwise hand its ignored SIGINT on to the game.
+    def start(self, *args, env=None, own_group=False):
+        """Starts the program in the background; finish() collects it. With `own_group` it
+        leads a process group of its own, as a terminal's foreground job does."""
+        def prepare():
+            # As from a terminal: a background job of a non-interactive shell (the test command
+            # run with `&`) would otherwise hand its ignored SIGINT on to the game.
+            signal.signal(signal.SIGINT, signal.SIG_DFL)
+            if own_group:
+                os.setpgid(0, 0)
         self.process = subprocess.Popen([BINARY] + list(args), cwd=self.workdir, env=self.env(env),
-                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                        preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, preexec_fn=prepare)
         return self.process
 
     def window_id(self, timeout=20):
