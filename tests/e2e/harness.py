@@ -12,6 +12,7 @@ import signal
 import subprocess
 import tempfile
 import textwrap
+import threading
 import time
 
 ROOT = os.environ.get("LUMEN_ROOT", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
@@ -152,6 +153,32 @@ class Game:
             self.process.kill()
             self.process.wait()
         shutil.rmtree(self.workdir, ignore_errors=True)
+
+
+def feed_fifo(path, data, timeout=20):
+    """Makes a FIFO at `path` and writes `data` into it from a thread once a reader has
+    opened it (or gives up after `timeout` seconds)."""
+    os.mkfifo(path)
+
+    def write():
+        deadline = time.time() + timeout
+        while True:
+            try:
+                fd = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
+                break
+            except OSError:  # no reader yet
+                if time.time() > deadline:
+                    return
+                time.sleep(0.02)
+        os.set_blocking(fd, True)
+        try:
+            os.write(fd, data)
+        except BrokenPipeError:  # the reader stopped reading
+            pass
+        finally:
+            os.close(fd)
+
+    threading.Thread(target=write, daemon=True).start()
 
 
 def close_window(window_id):
