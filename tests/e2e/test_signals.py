@@ -34,12 +34,13 @@ function fuckshit() print("asked for state") return "" end
 # The first pass waits for a command; `AFTER` runs once the command has returned.
 EXECUTING = """
 local done = false
+local function touch(name) io.open(name, "w"):close() end
 function UI_Loop()
   if done then return end
   done = true
-  local marker = io.open("executing", "w") marker:close()
+  touch("executing")
   print("executed " .. tostring(os.execute("%s")))
-  local marker = io.open("executed", "w") marker:close()
+  touch("executed")
   AFTER()
 end
 function gcstep() end function render() end function UI_Key() end
