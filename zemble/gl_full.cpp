@@ -465,7 +465,7 @@ const luaL_Reg opengl_full[] = {
     GL_FUNCTION(ClearIndex, call<glClearIndex, Float>),
     GL_FUNCTION(Color, vertex_like<kColor>),
     GL_FUNCTION(ColorMaterial, call<glColorMaterial, Enum, Enum>),
-    GL_FUNCTION(CopyPixels, call<glCopyPixels, Int, Int, Int, Int, Enum>),
+    GL_FUNCTION(CopyPixels, call<copy_pixels, Int, Int, Int, Int, Enum>),
     GL_FUNCTION(DeleteLists, call<delete_lists, UInt, Int>),
     GL_FUNCTION(DrawBuffer, call<glDrawBuffer, Enum>),
     GL_FUNCTION(DrawPixels, draw_pixels),

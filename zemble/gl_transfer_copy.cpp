@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "vorn/client_state.h"
@@ -72,6 +74,42 @@ void const* band_values(Band const& band) {
                                             : static_cast<void const*>(band.floats.data());
 }
 
+// What glCopyPixels copies for its type, as glReadPixels and glDrawPixels take it.
+struct CopiedPixels {
+  GLenum type, format, element;
+  std::size_t bytes;  // a pixel
+};
+constexpr CopiedPixels kCopiedPixels[] = {
+    {GL_COLOR, GL_RGBA, GL_FLOAT, 4 * sizeof(GLfloat)},
+    {GL_DEPTH, GL_DEPTH_COMPONENT, GL_FLOAT, sizeof(GLfloat)},
+    {GL_STENCIL, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, 1},
+};
+
+CopiedPixels const* copied_pixels(GLenum type) {
+  for (CopiedPixels const& c : kCopiedPixels)
+    if (c.type == type) return &c;
+  return nullptr;
+}
+
+bool renders() {
+  GLint mode = 0;
+  glGetIntegerv(GL_RENDER_MODE, &mode);
+  return mode == GL_RENDER;
+}
+
+// Moves the raster position by (dx, dy) in window coordinates, drawing nothing.
+void move_raster(GLfloat dx, GLfloat dy) {
+  if (dx != 0 || dy != 0) glBitmap(0, 0, 0, 0, dx, dy, nullptr);
+}
+
+// The part [from, to) of [start, start + length) that a framebuffer may hold: [0, limit).
+bool clip(GLint start, GLsizei length, GLint limit, GLint& from, GLint& to) {
+  long long end = static_cast<long long>(start) + length;
+  from = std::max(start, 0);
+  to = static_cast<GLint>(std::min<long long>(end, limit));
+  return from < to;
+}
+
 }  // namespace
 
 CopyRoute copy_route() {
@@ -101,6 +139,33 @@ void redo_under_transfer(GLenum target, GLint level, GLint xoffset, GLint yoffse
       glTexSubImage2D(target, level, xoffset, yoffset + row, width, rows, band.format, band.type, band_values(band));
   }
   own_calls_failed();  // an upload OpenGL refuses leaves the texels of its own copy
+}
+
+void copy_pixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) {
+  CopiedPixels const* pixels = copied_pixels(type);
+  GLint limits[2] = {0, 0}, x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  if (pixels && width > 0 && height > 0 && copy_route() == CopyRoute::kThroughClient && renders())
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, limits);
+  std::unique_ptr<unsigned char, void (*)(void*)> values(nullptr, std::free);
+  if (clip(x, width, limits[0], x0, x1) && clip(y, height, limits[1], y0, y1))
+    values.reset(static_cast<unsigned char*>(
+        std::calloc(static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(y1 - y0), pixels->bytes)));
+  if (!values) {  // no route: OpenGL's own copy, which stays inside its memory
+    glCopyPixels(x, y, width, height, type);
+    return;
+  }
+  keep_pending_gl_error();
+  TightPixelStore store;
+  glReadPixels(x0, y0, x1 - x0, y1 - y0, pixels->format, pixels->element, values.get());
+  if (script_call_failed()) return;
+  GLfloat zoom_x = 1, zoom_y = 1;
+  glGetFloatv(GL_ZOOM_X, &zoom_x);
+  glGetFloatv(GL_ZOOM_Y, &zoom_y);
+  GLfloat dx = static_cast<GLfloat>(x0 - x) * zoom_x, dy = static_cast<GLfloat>(y0 - y) * zoom_y;
+  DefaultPixelTransfer transfer;
+  move_raster(dx, dy);
+  glDrawPixels(x1 - x0, y1 - y0, pixels->format, pixels->element, values.get());
+  move_raster(-dx, -dy);
 }
 
 }  // namespace gl_binding

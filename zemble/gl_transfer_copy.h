@@ -43,4 +43,12 @@ bool copied_under_default_transfer(Copy own_copy) {
 void redo_under_transfer(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y,
                          GLsizei width, GLsizei height);
 
+// glCopyPixels as OpenGL defines it under any pixel transfer. This Mesa's own copy leaves
+// out MAP_COLOR, maps a depth scale or bias wrongly and leaves out every index shift,
+// offset and stencil map. So outside a display list, and under a transfer other than the
+// default, the pixels are read (with glReadPixels, under the script's transfer) in full
+// before any is drawn, and drawn with glDrawPixels under the default transfer at the
+// raster position; parts of the source that no framebuffer can hold are not read.
+void copy_pixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type);
+
 }  // namespace gl_binding

@@ -227,6 +227,63 @@ TEST_F(GlTransferCopy, DepthAndStencilCopiesHoldTheValuesAsTheTransferMakesThem)
   }
 }
 
+// CopyPixels draws at the raster position what ReadPixels gives under the transfer: each
+// case copies the rectangle at (sx, sy) to the raster position (40, 30), or the part of it
+// inside the window (columns from `first` on), and the window's pixels there are checked.
+TEST_F(GlTransferCopy, CopyPixelsDrawsThePixelsAsTheTransferMakesThem) {
+  struct PixelCopy {
+    Transfer transfer;
+    char const* type;
+    int sx, sy, first;
+  };
+  std::vector<PixelCopy> cases;
+  for (Transfer const& t : color_transfers()) cases.push_back({t, "COLOR", 3, 5, 0});
+  for (Transfer const& t : depth_stencil_transfers()) {
+    cases.push_back({t, "DEPTH", 3, 5, 0});
+    cases.push_back({t, "STENCIL", 3, 5, 0});
+  }
+  Transfer bias = color_transfers()[1];
+  cases.push_back({bias, "COLOR", 30, 20, 0});  // overlapping its destination
+  cases.push_back({bias, "COLOR", -4, 5, 4});   // partly left of the window
+  constexpr int kCopyW = 16, kCopyH = 8, kToX = 40, kToY = 30;
+  GLint alpha_bits = 0;  // a window without alpha reads back alpha 1 wherever it is drawn
+  glGetIntegerv(GL_ALPHA_BITS, &alpha_bits);
+  for (PixelCopy const& c : cases) {
+    glWindowPos2i(kToX, kToY);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    std::string copy = "gl.CopyPixels(" + std::to_string(c.sx) + ", " + std::to_string(c.sy) + ", 16, 8, '" +
+                       c.type + "')";
+    copy_under(c.transfer, copy);
+    glDisable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    std::vector<float> got(kCopyW * kCopyH * 4);
+    std::vector<unsigned char> got_stencil(kCopyW * kCopyH);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(kToX, kToY, kCopyW, kCopyH, GL_RGBA, GL_FLOAT, got.data());
+    if (c.type[0] == 'D') glReadPixels(kToX, kToY, kCopyW, kCopyH, GL_DEPTH_COMPONENT, GL_FLOAT, got.data());
+    glReadPixels(kToX, kToY, kCopyW, kCopyH, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, got_stencil.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    int wrong = 0;
+    for (int j = 0; j < kCopyH; ++j)
+      for (int i = c.first; i < kCopyW; ++i) {
+        int from = (c.sy + j) * kWidth + c.sx + i, to = j * kCopyW + i;
+        if (c.type[0] == 'C') {
+          for (int k = 0; k < 4; ++k) {
+            float want = k == 3 && alpha_bits == 0 ? 1 : c.transfer.color(colors_[from * 4 + k], k);
+            if (!(std::fabs(got[to * 4 + k] - want) <= 1.5f / 255)) ++wrong;
+          }
+        } else if (c.type[0] == 'D') {
+          if (!(std::fabs(got[to] - c.transfer.depth(depths_[from])) <= 1e-4f)) ++wrong;
+        } else if (got_stencil[to] != c.transfer.stencil(stencils_[from])) {
+          ++wrong;
+        }
+      }
+    EXPECT_EQ(0, wrong) << copy << " under " << c.transfer.name;
+    fill_window();
+  }
+}
+
 // The red bias set by the first case stays for the others.
 TEST_F(GlTransferCopy, CopiesUnderATransferKeepTheirErrorsAndTheScriptsState) {
   expect_all({
