@@ -99,6 +99,17 @@ class GlTransferCopy : public GlTest {
 
   void SetUp() override {
     GlTest::SetUp();
+    // Whatever earlier tests left in the fragment operations stays out of these copies.
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    for (GLenum cap : {GL_STENCIL_TEST, GL_BLEND, GL_ALPHA_TEST, GL_SCISSOR_TEST, GL_COLOR_LOGIC_OP, GL_DEPTH_TEST,
+                       GL_TEXTURE_1D, GL_TEXTURE_2D, GL_FOG, GL_LIGHTING, GL_DITHER})
+      glDisable(cap);
+    glStencilMask(~0u);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glPixelZoom(1, 1);
+    glDrawBuffer(GL_BACK);
+    glReadBuffer(GL_BACK);
     glGenTextures(2, textures_);
     glBindTexture(GL_TEXTURE_1D, textures_[0]);
     glBindTexture(GL_TEXTURE_2D, textures_[1]);
@@ -107,6 +118,7 @@ class GlTransferCopy : public GlTest {
   void TearDown() override {
     eval(kDefaults);
     glDeleteTextures(2, textures_);
+    glPopAttrib();
     GlTest::TearDown();
   }
 
