@@ -10,6 +10,7 @@
 #include "zemble/gl_pixels.h"
 #include "zemble/gl_readback.h"
 #include "zemble/gl_transfer_copy.h"
+#include "zemble/gl_transfer_draw.h"
 
 using namespace gl_binding;
 
@@ -353,7 +354,9 @@ int draw_pixels(lua_State* L, char const* name) {
     pixels.reset();
     argument_error(L, name);
   }
-  glDrawPixels(width, height, format, GL_FLOAT, plain.pixels());
+  auto const* values = static_cast<GLfloat const*>(plain.pixels());
+  if (!draw_pixels_under_transfer(width, height, format, values))
+    glDrawPixels(width, height, format, GL_FLOAT, values);
   return 0;
 }
 
@@ -378,9 +381,9 @@ int copy_tex_image(lua_State* L, char const* name) {
     else
       glCopyTexImage1D(target, level, internal_format, x, y, width, border);
   };
-  CopyRoute route = copy_route();
-  if (route == CopyRoute::kRefused) argument_error(L, name);
-  if (route == CopyRoute::kOpenGL) {
+  TransferRoute route = transfer_route();
+  if (route == TransferRoute::kRefused) argument_error(L, name);
+  if (route == TransferRoute::kOpenGL) {
     own_copy();
     return 0;
   }
@@ -410,9 +413,9 @@ int copy_tex_sub_image(lua_State* L, char const* name) {
     else
       glCopyTexSubImage1D(target, level, xoffset, x, y, width);
   };
-  CopyRoute route = copy_route();
-  if (route == CopyRoute::kRefused) argument_error(L, name);
-  if (route == CopyRoute::kOpenGL) {
+  TransferRoute route = transfer_route();
+  if (route == TransferRoute::kRefused) argument_error(L, name);
+  if (route == TransferRoute::kOpenGL) {
     own_copy();
     return 0;
   }

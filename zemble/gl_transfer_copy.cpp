@@ -112,12 +112,12 @@ bool clip(GLint start, GLsizei length, GLint limit, GLint& from, GLint& to) {
 
 }  // namespace
 
-CopyRoute copy_route() {
+TransferRoute transfer_route() {
   GLint list = kUnanswered;
   glGetIntegerv(GL_LIST_INDEX, &list);
-  if (list == kUnanswered) return CopyRoute::kOpenGL;  // OpenGL refuses the copy there
-  if (list != 0) return CopyRoute::kRefused;
-  return IsDefaultPixelTransfer() ? CopyRoute::kOpenGL : CopyRoute::kThroughClient;
+  if (list == kUnanswered) return TransferRoute::kOpenGL;  // OpenGL refuses the copy there
+  if (list != 0) return TransferRoute::kRefused;
+  return IsDefaultPixelTransfer() ? TransferRoute::kOpenGL : TransferRoute::kThroughClient;
 }
 
 void redo_under_transfer(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y,
@@ -144,7 +144,7 @@ void redo_under_transfer(GLenum target, GLint level, GLint xoffset, GLint yoffse
 void copy_pixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) {
   CopiedPixels const* pixels = copied_pixels(type);
   GLint limits[2] = {0, 0}, x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-  if (pixels && width > 0 && height > 0 && copy_route() == CopyRoute::kThroughClient && renders())
+  if (pixels && width > 0 && height > 0 && transfer_route() == TransferRoute::kThroughClient && renders())
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, limits);
   std::unique_ptr<unsigned char, void (*)(void*)> values(nullptr, std::free);
   if (clip(x, width, limits[0], x0, x1) && clip(y, height, limits[1], y0, y1))

@@ -19,13 +19,17 @@
 
 namespace gl_binding {
 
-enum class CopyRoute {
-  kOpenGL,         // OpenGL's own copy as it is: the default transfer, or inside a primitive
-  kThroughClient,  // OpenGL's copy under the default transfer, then redo_under_transfer
-  kRefused,        // a display list is being compiled: the copy would run under whatever
+// How a pixel call under the current transfer goes to OpenGL.
+enum class TransferRoute {
+  kOpenGL,         // as it is: the default transfer, or inside a primitive OpenGL refuses it in
+  kThroughClient,  // by way of the binding: for a copy into a texture, OpenGL's copy under
+                   // the default transfer, then redo_under_transfer
+  kRefused,        // a display list is being compiled: the call would run under whatever
                    // transfer is set when the list is called, and nothing can route it then
+                   // (a copy into a texture is refused; pixels drawn go into the list as
+                   // they are, which reads nothing outside memory)
 };
-CopyRoute copy_route();
+TransferRoute transfer_route();
 
 // Makes `own_copy` (OpenGL's copy) under the default pixel transfer and keeps its error
 // for the script; true when OpenGL made the copy.

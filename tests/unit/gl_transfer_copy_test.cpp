@@ -296,6 +296,63 @@ TEST_F(GlTransferCopy, CopyPixelsDrawsThePixelsAsTheTransferMakesThem) {
   }
 }
 
+// DrawPixels under each transfer: the pixels drawn at (40, 30) are what the transfer makes
+// of the script's values, for colours of several formats and for stencil indices.
+TEST_F(GlTransferCopy, DrawPixelsDrawsThePixelsAsTheTransferMakesThem) {
+  struct PixelDraw {
+    Transfer transfer;
+    char const* format;
+    int components;
+  };
+  std::vector<PixelDraw> cases;
+  for (Transfer const& t : color_transfers()) {
+    cases.push_back({t, "RGBA", 4});
+    if (t.map_size == 16) cases.push_back({t, "LUMINANCE", 1});
+    if (t.map_size == 16) cases.push_back({t, "RGB", 3});
+  }
+  for (Transfer const& t : depth_stencil_transfers()) cases.push_back({t, "STENCIL_INDEX", 1});
+  constexpr int kDrawW = 16, kDrawH = 8;
+  GLint alpha_bits = 0;
+  glGetIntegerv(GL_ALPHA_BITS, &alpha_bits);
+  // Colour c of pixel i: never a multiple of 17, which the bias and the map of 16 would put
+  // halfway between two entries.
+  auto value = [](int i, int c) {
+    int k = (i * 37 + c * 71) % 255;
+    return static_cast<float>(k % 17 ? k : k + 1) / 255.0f;
+  };
+  for (PixelDraw const& d : cases) {
+    bool stencil = d.components == 1 && d.format[0] == 'S';
+    std::string table = "{";
+    for (int i = 0; i < kDrawW * kDrawH; ++i)
+      for (int c = 0; c < d.components; ++c)
+        table += stencil ? std::to_string((i * 7) % 256) + "," : std::to_string(value(i, c)) + ",";
+    glWindowPos2i(40, 30);
+    copy_under(d.transfer, std::string("gl.DrawPixels(16, 8, '") + d.format + "', " + table + "})");
+    std::vector<float> got(kDrawW * kDrawH * 4);
+    std::vector<unsigned char> got_stencil(kDrawW * kDrawH);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(40, 30, kDrawW, kDrawH, GL_RGBA, GL_FLOAT, got.data());
+    glReadPixels(40, 30, kDrawW, kDrawH, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, got_stencil.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    int wrong = 0;
+    for (int i = 0; i < kDrawW * kDrawH; ++i) {
+      if (stencil) {
+        if (got_stencil[i] != d.transfer.stencil(static_cast<unsigned>((i * 7) % 256))) ++wrong;
+        continue;
+      }
+      float rgba[4] = {0, 0, 0, 1};
+      if (d.components == 4) for (int c = 0; c < 4; ++c) rgba[c] = value(i, c);
+      if (d.components == 3) for (int c = 0; c < 3; ++c) rgba[c] = value(i, c);
+      if (d.components == 1) rgba[0] = rgba[1] = rgba[2] = value(i, 0);
+      for (int c = 0; c < 4; ++c) {
+        float want = c == 3 && alpha_bits == 0 ? 1 : d.transfer.color(rgba[c], c);
+        if (!(std::fabs(got[i * 4 + c] - want) <= 1.5f / 255)) ++wrong;
+      }
+    }
+    EXPECT_EQ(0, wrong) << "DrawPixels " << d.format << " under " << d.transfer.name;
+  }
+}
+
 // The red bias set by the first case stays for the others.
 TEST_F(GlTransferCopy, CopiesUnderATransferKeepTheirErrorsAndTheScriptsState) {
   expect_all({
