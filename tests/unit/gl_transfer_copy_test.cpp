@@ -162,15 +162,20 @@ class GlTransferCopy : public GlTest {
 
   // The texels of a colour texture of `texture_width` that are not what `transfer` makes
   // of the window's pixels copied from (kX, kY) to (xoffset, yoffset), `rows` of them.
-  int wrong_colors(GLenum target, Transfer const& t, int texture_width, int xoffset, int yoffset, int rows) {
+  // A texture of another base format keeps some of the components: `kept` is "RGBA", "RGB",
+  // "LUMINANCE" (red) or "ALPHA", and the texture gives 0 for the others and 1 for alpha.
+  int wrong_colors(GLenum target, Transfer const& t, int texture_width, int xoffset, int yoffset, int rows,
+                   std::string const& kept = "RGBA") {
     std::vector<float> texels(static_cast<size_t>(texture_width) * (yoffset + rows) * 4 + 64 * 64 * 4);
     glGetTexImage(target, 0, GL_RGBA, GL_FLOAT, texels.data());
+    bool keeps[4] = {kept != "ALPHA", kept == "RGBA" || kept == "RGB", kept == "RGBA" || kept == "RGB",
+                     kept == "RGBA" || kept == "ALPHA"};
     int wrong = 0;
     for (int j = 0; j < rows; ++j)
       for (int i = 0; i < kW; ++i)
         for (int c = 0; c < 4; ++c) {
           float got = texels[((j + yoffset) * texture_width + i + xoffset) * 4 + c];
-          float want = t.color(colors_[((kY + j) * kWidth + kX + i) * 4 + c], c);
+          float want = keeps[c] ? t.color(colors_[((kY + j) * kWidth + kX + i) * 4 + c], c) : c == 3 ? 1 : 0;
           if (!(std::fabs(got - want) <= 1.5f / 255)) ++wrong;
         }
     return wrong;
@@ -208,8 +213,11 @@ class GlTransferCopy : public GlTest {
 
 TEST_F(GlTransferCopy, ColourCopiesHoldThePixelsAsTheTransferMakesThem) {
   for (Transfer const& t : color_transfers()) {
-    copy_under(t, "gl.CopyTexImage(0, 'RGBA8', 0, 3, 5, 32, 16)");
-    EXPECT_EQ(0, wrong_colors(GL_TEXTURE_2D, t, kW, 0, 0, kH)) << "CopyTexImage 2D under " << t.name;
+    for (std::string format : {"RGBA8", "RGB", "LUMINANCE", "ALPHA"}) {
+      copy_under(t, "gl.CopyTexImage(0, '" + format + "', 0, 3, 5, 32, 16)");
+      EXPECT_EQ(0, wrong_colors(GL_TEXTURE_2D, t, kW, 0, 0, kH, format == "RGBA8" ? "RGBA" : format))
+          << "CopyTexImage 2D into " << format << " under " << t.name;
+    }
     // border 1: the image inside the border comes from one pixel in
     copy_under(t, "gl.CopyTexImage(0, 'RGBA8', 1, 2, 4, 34, 18)");
     EXPECT_EQ(0, wrong_colors(GL_TEXTURE_2D, t, kW, 0, 0, kH)) << "CopyTexImage 2D with a border under " << t.name;
