@@ -1,4 +1,5 @@
-// Copies of the read buffer's pixels into textures under the script's pixel transfer.
+// Copies of the read buffer's pixels, into textures or drawn with CopyPixels, under the
+// script's pixel transfer.
 //
 // The installed Mesa (22.3 llvmpipe) copies colour pixels into a texture through a
 // path of its own whenever a scale or bias of red, green, blue or alpha, an index shift
@@ -6,7 +7,8 @@
 // path reads before a buffer it allocated, and heap bytes reach the texture. Into a depth
 // and stencil texture it copies the depth alone under a depth scale or bias, and no index
 // arithmetic or stencil map at all. Under the default transfer every copy is sound and
-// exact, and so is glReadPixels under every transfer. So a copy under any other transfer
+// exact, and glReadPixels is so under every transfer (colours read as floats it leaves
+// unclamped, which the upload clamps). So a copy under any other transfer
 // is made by OpenGL under the default one (which makes the texture image and gives the
 // call's own errors), and then its texels get what glReadPixels gives under the
 // script's transfer, uploaded under the default one.
