@@ -383,7 +383,11 @@ def main():
         p.error("--minutes must be more than 0")
     if not os.environ.get("DISPLAY"):
         os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable] + sys.argv)
-    if not args.binary:
+    if args.binary:
+        args.binary = os.path.abspath(args.binary)  # each game runs in a directory of its own
+        if not os.access(args.binary, os.X_OK):
+            p.error("no game to run at " + args.binary)
+    else:
         args.binary = build_game(args.asan)
     if args.replay:
         return replay(args)
