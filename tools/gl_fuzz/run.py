@@ -119,19 +119,19 @@ def memory_limit(args):
     return lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 
 
-# How a run ended when it did not end by itself.
-HUNG, STOPPED = "hung", "stopped"
+# What became of a run: the first two are no finding, the last two are.
+CLEAN, STOPPED_BY_LIMIT, HANG, CRASH = "clean", "stopped", "hang", "crash"
 
 
 def run_game(args, stage_text, game_args, log_path, deadline=None):
     """Runs one game to its end, for at most --timeout seconds and not past `deadline` (a
     time.time() value); returns (status, seconds, the log's text). The status is the exit
-    status, HUNG when the timeout ended it, or STOPPED when the deadline did."""
+    status, HANG when the timeout ended the game, or STOPPED_BY_LIMIT when the deadline did."""
     work = make_workdir(stage_text)
     start = time.time()
-    wait, ended = args.timeout, HUNG
+    wait, ended = args.timeout, HANG
     if deadline is not None and deadline - start < wait:
-        wait, ended = max(0.0, deadline - start), STOPPED
+        wait, ended = max(0.0, deadline - start), STOPPED_BY_LIMIT
     with open(log_path, "w") as log:
         proc = subprocess.Popen([args.binary, "--noreport"] + game_args, cwd=work, env=game_env(args),
                                 stdout=log, stderr=subprocess.STDOUT, preexec_fn=memory_limit(args))
@@ -171,22 +171,18 @@ def fault_lines(text):
     return [found[r] for r in sorted(found)][:4]
 
 
-# What became of a run: the first two are no finding, the last two are.
-CLEAN, STOPPED_BY_LIMIT, HANG, CRASH = "clean", "stopped", "hang", "crash"
-
-
 def describe(status, text, timeout):
-    """How the run ended (one of the four above), and one line saying so: where, and the
-    first lines of the fault's report."""
+    """What became of the run (CLEAN, STOPPED_BY_LIMIT, HANG or CRASH), and one line saying
+    so: where, and the first lines of the fault's report."""
     frame = last_match(r"gl_fuzz frame (\d+)", text)
     calls = last_match(r"gl_fuzz frame \d+ seed=\d+ calls=(\d+)", text)
     where = "in frame %s" % frame if frame else "before its first frame"
     where += " after %s calls" % calls if calls else ""
     if status == 0 and "gl_fuzz done" in text:
         return CLEAN, "clean, %s calls" % last_match(r"gl_fuzz done .*calls=(\d+)", text)
-    if status == STOPPED:
+    if status == STOPPED_BY_LIMIT:
         return STOPPED_BY_LIMIT, "stopped by the time limit " + where
-    if status == HUNG:
+    if status == HANG:
         return HANG, "hung: still running after %g s, %s" % (timeout, where)
     fault = [line.strip() for line in fault_lines(text)]
     return CRASH, "status %s %s: %s" % (status, where, " | ".join(fault[:4]))
