@@ -351,7 +351,8 @@ local frame, calls_made, errors_raised = 0, 0, 0
 -- Mesa gives out new texture names just past the highest name it ever held, unless fewer
 -- than the count are left there below 2^32 - 2; then it searches upwards from 1 for a free
 -- block of the count instead, and for a count of 0 that search never succeeds: it looks up
--- every one of the 2^32 names, and one glGenTextures(0) takes over a minute at full CPU.
+-- every one of the 2^32 names, and one glGenTextures(0) takes half a minute or more at
+-- full CPU.
 -- The highest name gets there when a name that high is bound (the binding clamps every
 -- larger number to 4294967295), and deleting that name does not lower it. So once the calls
 -- may have bound one, a GenTextures whose count the binding truncates to 0 is not made,
