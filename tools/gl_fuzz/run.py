@@ -362,7 +362,7 @@ def main():
     p.add_argument("--calls", type=int, default=2000, help="calls made in each frame's render")
     p.add_argument("--jobs", type=int, default=1)
     p.add_argument("--trace", action="store_true", help="write every call before it is made to LOG.trace")
-    p.add_argument("--mesa", action="store_true", help="also make the calls known to crash or stall inside Mesa")
+    p.add_argument("--mesa", action="store_true", help="also make the calls known to crash inside Mesa")
     p.add_argument("--noarrays", action="store_true",
                    help="avoid the ways around the client-array record (see stage.lua)")
     p.add_argument("--timeout", type=float, default=900, help="seconds before a run counts as hung")

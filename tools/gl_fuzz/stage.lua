@@ -6,8 +6,7 @@
 -- Arguments after the platform and the program path: seed, frames, calls per frame, then
 -- words: "trace" writes every call before it is made as a line of Lua into
 -- gl_fuzz_trace.txt, which run.py can turn back into a start script that replays them alone; "mesa" also makes the call
--- sequences known to crash or stall inside the driver (see AVOID_MESA_FAULTS and
--- AVOID_MESA_STALLS); "noarrays", see
+-- sequences known to crash inside the driver (see AVOID_MESA_FAULTS); "noarrays", see
 -- AVOID_ARRAY_FAULTS; "profile" prints
 -- the functions that took the most time.
 --
@@ -348,28 +347,6 @@ table.sort(FUNCTIONS)
 
 local frame, calls_made, errors_raised = 0, 0, 0
 
--- Mesa gives out new texture names just past the highest name it ever held, unless fewer
--- than the count are left there below 2^32 - 2; then it searches upwards from 1 for a free
--- block of the count instead, and for a count of 0 that search never succeeds: it looks up
--- every one of the 2^32 names, and one glGenTextures(0) takes half a minute or more at
--- full CPU.
--- The highest name gets there when a name that high is bound (the binding clamps every
--- larger number to 4294967295), and deleting that name does not lower it. So once the calls
--- may have bound one, a GenTextures whose count the binding truncates to 0 is not made,
--- unless the word "mesa" is given.
-local AVOID_MESA_STALLS = not flags.mesa
-local HIGH_TEXTURE_NAME = 4294967294
-local texture_names_high = false
-
-local function stalls_in_mesa(fn, args)
-  if fn == "BindTexture" then
-    local name = tonumber(args[2])
-    texture_names_high = texture_names_high or (name ~= nil and name >= HIGH_TEXTURE_NAME)
-  end
-  local count = fn == "GenTextures" and tonumber(args[1])
-  return AVOID_MESA_STALLS and texture_names_high and count and count > -1 and count < 1
-end
-
 -- Sequences that crash this Mesa inside the driver on valid calls are not made unless the
 -- word "mesa" is given: a list called while another is compiled (then a primitive begun
 -- in the list crashes glEndList, or the call crashes inside an open primitive). The
@@ -425,7 +402,7 @@ local function known_fault(fn, args)
 end
 
 local function avoid(fn, args)
-  if stalls_in_mesa(fn, args) or known_fault(fn, args) then
+  if known_fault(fn, args) then
     avoided = avoided + 1
     return true
   end
