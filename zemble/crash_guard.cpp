@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "vorn/system.h"
+#include "zemble/failure_output.h"
+
 namespace {
 
 // Room for the whole failure path (logging, the dump, starting the reporter, exit).
@@ -13,6 +16,8 @@ volatile sig_atomic_t segv_depth = 0;
 volatile sig_atomic_t watchdog_armed = 0;
 
 void watchdogFired(int) { _exit(255); }
+
+void brokenPipe(int) {}
 
 }  // namespace
 
@@ -30,7 +35,15 @@ void extendCrashWatchdog() {
   if (watchdog_armed) alarm(kCrashWatchdogSeconds);
 }
 
-void ignoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
+void beginFailure() {
+  struct sigaction action = {};
+  action.sa_handler = brokenPipe;
+  action.sa_flags = SA_ONSTACK | SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGPIPE, &action, nullptr);
+  HoldQuitSignals();
+  boundStandardOutput();
+}
 
 void installSegvHandler(void (*handler)(int)) {
   stack_t stack = {};
