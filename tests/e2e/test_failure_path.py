@@ -112,7 +112,7 @@ def stalled_reader(kind):
         master, slave = pty.openpty()
         return slave, [master, slave]
     ours, theirs = socket.socketpair()
-    theirs.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 16384)  # a small buffer fills soon
+    theirs.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 4096)  # the smallest buffer, full soon
     return theirs.fileno(), [ours.detach(), theirs.detach()]
 
 
