@@ -152,22 +152,35 @@ class FailurePath(unittest.TestCase):
         self.assertEqual(255, result.status, result.stdout)
         return result
 
-    def start_alone(self, game, *args, stdout=subprocess.PIPE, env=None):
-        """Starts the game in a process group of its own, with SIGINT at its default action;
-        `finish_alone` kills the whole group when the run does not end in time."""
-        return subprocess.Popen([BINARY] + list(args), cwd=game.workdir, env=game.env(env), stdout=stdout,
-                                stderr=subprocess.STDOUT if stdout == subprocess.PIPE else subprocess.DEVNULL,
-                                start_new_session=True,
-                                preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
-
-    def finish_alone(self, proc, timeout=60):
+    def start_alone(self, game, *args, stdout=None, env=None):
+        """Starts the game in a process group of its own, with SIGINT at its default action.
+        Its output goes to the descriptor `stdout`, or else to a file that `finish_alone`
+        reads: a pipe would also wait for every program that inherited it."""
+        output = stdout if stdout is not None else open(game.path("out.txt"), "wb")
         try:
-            out, _ = proc.communicate(timeout=timeout)
+            return subprocess.Popen([BINARY] + list(args), cwd=game.workdir, env=game.env(env), stdout=output,
+                                    stderr=subprocess.STDOUT if stdout is None else subprocess.DEVNULL,
+                                    start_new_session=True,
+                                    preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+        finally:
+            if stdout is None:
+                output.close()
+
+    def finish_alone(self, proc, game, timeout=60):
+        """Waits for the game; one that does not end in time is killed with everything it
+        started in its group, and fails the test."""
+        try:
+            proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             os.killpg(proc.pid, signal.SIGKILL)
-            proc.communicate()
+            proc.wait()
             self.fail("the game did not end within %d s" % timeout)
-        return Result(proc.returncode, (out or b"").decode("utf-8", "replace"), None)
+        out = game.path("out.txt")
+        text = open(out, encoding="utf-8", errors="replace").read() if os.path.exists(out) else ""
+        result = Result(proc.returncode, text, game.workdir)
+        if result.dump_path():
+            self.dumps.append(result.dump_path())
+        return result
 
     def failure_lines(self, result, first):
         """The lines from the failure's first line up to the end of the parent's output."""
@@ -235,12 +248,12 @@ class FailurePath(unittest.TestCase):
                 stdout, to_close = stalled_reader(kind)
                 try:
                     proc = self.start_alone(game, stdout=stdout)
-                    status = self.finish_alone(proc).status
+                    result = self.finish_alone(proc, game)
                 finally:
                     for fd in to_close:
                         os.close(fd)
-                self.assertEqual(255, status)
-                args = Result(255, "", game.workdir).reporter_args()
+                self.assertEqual(255, result.status)
+                args = result.reporter_args()
                 self.assertIsNotNone(args, "the reporter was not started")
                 self.dumps.append(args[1])
                 self.assertEqual(["lumen_drift", "lumen_drift-1.0", "zemble/core.cpp"], [args[0], args[2], args[3]])
@@ -255,14 +268,13 @@ class FailurePath(unittest.TestCase):
     def test_programs_started_while_the_failure_is_handled_get_the_default_signal_actions(self):
         game = Game(stage=PROGRAMS_STARTED_BY_THE_STATE_CALL)
         self.addCleanup(game.cleanup)
-        result = self.finish_alone(self.start_alone(game))
+        result = self.finish_alone(self.start_alone(game), game)
         self.assertEqual(255, result.status, result.stdout)
         self.assertIn("pipeline gave x\n", result.stdout)
         mask = int(re.search(r"^child ignores ([0-9a-f]+)$", result.stdout, re.M).group(1), 16)
         for number in (signal.SIGPIPE, signal.SIGINT, signal.SIGTERM):
             self.assertFalse(mask & (1 << (number - 1)), "%s ignored in %x" % (number.name, mask))
-        self.dumps.append(Result(255, result.stdout, game.workdir).dump_path())
-        self.assertEqual(6, len(Result(255, "", game.workdir).reporter_args()))
+        self.assertEqual(6, len(result.reporter_args()))
 
     def test_a_quit_signal_around_the_failure_leaves_the_path_to_its_own_watchdog(self):
         # SIGTERM while the state call of the failure waits, or while the loop waits just
@@ -280,15 +292,14 @@ class FailurePath(unittest.TestCase):
                 while not os.path.exists(game.path("marker")) and time.time() < deadline and proc.poll() is None:
                     time.sleep(0.02)
                 proc.send_signal(signal.SIGTERM)
-                result = self.finish_alone(proc)
+                result = self.finish_alone(proc, game)
                 pid_file = game.path("addr2line.pid")
                 tool = int(read(pid_file)) if os.path.exists(pid_file) else None
                 if tool:
                     self.addCleanup(lambda: process_group_exists(tool) and os.killpg(tool, signal.SIGKILL))
                 self.assertEqual(255, result.status, result.stdout)
                 self.assertIn("Couldn't call addr2line\n", result.stdout)
-                self.dumps.append(Result(255, result.stdout, game.workdir).dump_path())
-                self.assertEqual(6, len(Result(255, "", game.workdir).reporter_args()))
+                self.assertEqual(6, len(result.reporter_args()))
                 # The tool the path gave up on is not left running.
                 self.assertIsNotNone(tool)
                 deadline = time.time() + 10
