@@ -19,14 +19,19 @@ void watchdogFired(int) { _exit(255); }
 
 void brokenPipe(int) {}
 
+// Every handler here also runs on the alternate stack, as the failure path may.
+void setHandler(int number, void (*handler)(int), int flags) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  action.sa_flags = SA_ONSTACK | flags;
+  sigemptyset(&action.sa_mask);
+  sigaction(number, &action, nullptr);
+}
+
 }  // namespace
 
 void armCrashWatchdog() {
-  struct sigaction action = {};
-  action.sa_handler = watchdogFired;
-  action.sa_flags = SA_ONSTACK | SA_NODEFER;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGALRM, &action, nullptr);
+  setHandler(SIGALRM, watchdogFired, SA_NODEFER);
   watchdog_armed = 1;
   alarm(kCrashWatchdogSeconds);
 }
@@ -36,11 +41,7 @@ void extendCrashWatchdog() {
 }
 
 void beginFailure() {
-  struct sigaction action = {};
-  action.sa_handler = brokenPipe;
-  action.sa_flags = SA_ONSTACK | SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGPIPE, &action, nullptr);
+  setHandler(SIGPIPE, brokenPipe, SA_RESTART);
   HoldQuitSignals();
   boundStandardOutput();
 }
@@ -50,12 +51,7 @@ void installSegvHandler(void (*handler)(int)) {
   stack.ss_sp = segv_stack;
   stack.ss_size = sizeof segv_stack;
   sigaltstack(&stack, nullptr);
-
-  struct sigaction action = {};
-  action.sa_handler = handler;
-  action.sa_flags = SA_ONSTACK | SA_NODEFER;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGSEGV, &action, nullptr);
+  setHandler(SIGSEGV, handler, SA_NODEFER);
 }
 
 void enterSegvHandler() {
