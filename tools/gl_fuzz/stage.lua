@@ -6,7 +6,8 @@
 -- Arguments after the platform and the program path: seed, frames, calls per frame, then
 -- words: "trace" writes every call before it is made as a line of Lua into
 -- gl_fuzz_trace.txt, which run.py can turn back into a start script that replays them alone; "mesa" also makes the call
--- sequences known to crash inside the driver (see AVOID_MESA_FAULTS); "noarrays", see
+-- sequences known to crash or stall inside the driver (see AVOID_MESA_FAULTS and
+-- AVOID_MESA_STALLS); "noarrays", see
 -- AVOID_ARRAY_FAULTS; "profile" prints
 -- the functions that took the most time.
 --
@@ -274,14 +275,17 @@ local function same_value_run(t, n)
 end
 
 local function counting_run(t, n)
-  for i = 1, n do if t[i] ~= i then return false end end
+  if type(t[1]) ~= "number" then return false end
+  for i = 2, n do if t[i] ~= t[1] + i - 1 then return false end end
   return true
 end
 
 local function serialize_table(t, depth)
   local n = #t
   if n > 64 and same_value_run(t, n) then return "rep(" .. n .. "," .. serialize(t[1], depth) .. ")" end
-  if n > 64 and counting_run(t, n) then return "ramp(" .. n .. ")" end
+  if n > 64 and counting_run(t, n) then
+    return t[1] == 1 and "ramp(" .. n .. ")" or "ramp(" .. n .. "," .. serialize(t[1], depth) .. ")"
+  end
   local parts, seen = {}, {}
   for i = 1, n do
     parts[#parts + 1] = serialize(t[i], depth + 1)
@@ -344,6 +348,28 @@ table.sort(FUNCTIONS)
 
 local frame, calls_made, errors_raised = 0, 0, 0
 
+-- Mesa gives out new texture names just past the highest name it ever held, unless fewer
+-- than the count are left there below 2^32 - 2; then it searches upwards from 1 for a free
+-- block of the count instead, and for a count of 0 that search never succeeds: it looks up
+-- every one of the 2^32 names, and one glGenTextures(0) takes half a minute or more at
+-- full CPU.
+-- The highest name gets there when a name that high is bound (the binding clamps every
+-- larger number to 4294967295), and deleting that name does not lower it. So once the calls
+-- may have bound one, a GenTextures whose count the binding truncates to 0 is not made,
+-- unless the word "mesa" is given.
+local AVOID_MESA_STALLS = not flags.mesa
+local HIGH_TEXTURE_NAME = 4294967294
+local texture_names_high = false
+
+local function stalls_in_mesa(fn, args)
+  if fn == "BindTexture" then
+    local name = tonumber(args[2])
+    texture_names_high = texture_names_high or (name ~= nil and name >= HIGH_TEXTURE_NAME)
+  end
+  local count = fn == "GenTextures" and tonumber(args[1])
+  return AVOID_MESA_STALLS and texture_names_high and count and count > -1 and count < 1
+end
+
 -- Sequences that crash this Mesa inside the driver on valid calls are not made unless the
 -- word "mesa" is given: a list called while another is compiled (then a primitive begun
 -- in the list crashes glEndList, or the call crashes inside an open primitive). The
@@ -399,11 +425,46 @@ local function known_fault(fn, args)
 end
 
 local function avoid(fn, args)
-  if known_fault(fn, args) then
+  if stalls_in_mesa(fn, args) or known_fault(fn, args) then
     avoided = avoided + 1
     return true
   end
   return false
+end
+
+-- The names that GenTextures and GenLists gave the calls: nothing else deletes them but the
+-- odd random DeleteTextures or DeleteLists, and each holds memory in Mesa (and makes its
+-- searches for free names longer). Once either kind holds more than MADE_BOUND names, the
+-- next frame deletes all of that kind, with the call that deletes each batch.
+local MADE_BOUND = 8192
+local MAKERS = {"GenTextures", "GenLists"}
+local made = {GenTextures = {count = 0}, GenLists = {count = 0}}
+
+local function keep_made(fn, args, ok, result)
+  local batch
+  if not ok then return end
+  if fn == "GenTextures" and type(result) == "table" and #result > 0 then
+    batch = {#result, "DeleteTextures", result}
+  elseif fn == "GenLists" and type(result) == "number" and result ~= 0 then  -- 0: none made
+    local count = math.floor(tonumber(args[1]))  -- as the binding truncates it; at least 1 here
+    batch = {count, "DeleteLists", result, count}
+  else
+    return
+  end
+  local batches = made[fn]
+  batches[#batches + 1] = batch
+  batches.count = batches.count + batch[1]
+end
+
+local function delete_made()
+  if made.GenTextures.count <= MADE_BOUND and made.GenLists.count <= MADE_BOUND then return end
+  if in_primitive_or_unknown() then return end  -- OpenGL deletes nothing inside a primitive
+  for _, fn in ipairs(MAKERS) do
+    if made[fn].count > MADE_BOUND then
+      for _, batch in ipairs(made[fn]) do probe(batch[2], unpack(batch, 3)) end
+      made[fn] = {count = 0}
+    end
+  end
 end
 
 local function call(where, fn, args, n)
@@ -411,8 +472,10 @@ local function call(where, fn, args, n)
   calls_made = calls_made + 1
   if TRACE then trace(where, calls_made, fn, args, n) end
   local started = PROFILE and os.clock()
-  if not pcall(gl[fn], unpack(args, 1, n)) then errors_raised = errors_raised + 1 end
+  local ok, result = pcall(gl[fn], unpack(args, 1, n))
+  if not ok then errors_raised = errors_raised + 1 end
   if PROFILE then PROFILE[fn] = (PROFILE[fn] or 0) + os.clock() - started end
+  keep_made(fn, args, ok, result)
 end
 
 local function print_profile()
@@ -540,6 +603,8 @@ function render()
   frame = frame + 1
   print(string.format("gl_fuzz frame %d seed=%d calls=%d lua=%dk rss=%dk", frame, SEED, calls_made,
                       collectgarbage("count"), resident_kb()))
+  place = "R" .. frame
+  delete_made()
   run_calls("R" .. frame, CALLS)
 end
 
