@@ -48,6 +48,10 @@ void onQuitSignal(int number) {
   quit_asked = 1;
 }
 
+// A held quit signal is caught rather than ignored: a program started from here on gets
+// the default action back at exec, as it would from a shell.
+void onHeldQuitSignal(int) {}
+
 bool isIgnored(int number) {
   struct sigaction current = {};
   sigaction(number, nullptr, &current);
@@ -69,6 +73,13 @@ void installQuitSignals() {
     signal.handled = true;
     setAction(signal.number, onQuitSignal);
   }
+}
+
+void holdQuitSignals() {
+  // The handlers first: a signal that lands in between has its countdown disarmed below.
+  for (QuitSignal const& signal : quit_signals)
+    if (signal.handled) setAction(signal.number, onHeldQuitSignal);
+  for (QuitSignal const& signal : quit_signals) armResend(signal, 0);
 }
 
 bool takeQuitSignal() {

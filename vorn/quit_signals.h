@@ -7,6 +7,10 @@ namespace vorn_detail {
 // first when the loop has not answered it within a few seconds (a script caught in an
 // endless loop), ends the process at once with the signal's default action.
 void installQuitSignals();
+// From now on a quit signal ends nothing: the countdown of one already received is
+// disarmed, and later ones (a second one included) are caught and dropped. Only
+// async-signal-safe calls.
+void holdQuitSignals();
 // True once for each quit asked for by a signal; answering it stops the countdown.
 bool takeQuitSignal();
 }  // namespace vorn_detail

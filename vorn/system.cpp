@@ -31,6 +31,8 @@ System* system() {
   return &instance;
 }
 
+void HoldQuitSignals() { vorn_detail::holdQuitSignals(); }
+
 void System::Init() {
   epoch = std::chrono::steady_clock::now();
   // SDL would turn SIGINT and SIGTERM into a quit event that a loop stuck in a script

@@ -18,3 +18,8 @@ class System {
 };
 
 System* system();
+
+// For a caller that is ending the process under a guard of its own: from now on SIGINT
+// and SIGTERM end nothing, neither through the countdown of a quit already asked for
+// nor as a second signal. Safe inside a signal handler.
+void HoldQuitSignals();

@@ -38,7 +38,7 @@ char const* luaErrorText(lua_State* state) {
 }
 
 void logScriptFailure(bool log_crash) {
-  ignoreBrokenPipe();  // a failed call is fatal: the failure path has begun
+  beginFailure();  // a failed call is fatal: the failure path has begun
   if (log_crash) LOGF("Crash\n");
   LOGF("%s", luaErrorText());
   meltdown();

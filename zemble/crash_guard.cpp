@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "vorn/system.h"
+#include "zemble/failure_output.h"
+
 namespace {
 
 // Room for the whole failure path (logging, the dump, starting the reporter, exit).
@@ -14,14 +17,21 @@ volatile sig_atomic_t watchdog_armed = 0;
 
 void watchdogFired(int) { _exit(255); }
 
+void brokenPipe(int) {}
+
+// Every handler here also runs on the alternate stack, as the failure path may.
+void setHandler(int number, void (*handler)(int), int flags) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  action.sa_flags = SA_ONSTACK | flags;
+  sigemptyset(&action.sa_mask);
+  sigaction(number, &action, nullptr);
+}
+
 }  // namespace
 
 void armCrashWatchdog() {
-  struct sigaction action = {};
-  action.sa_handler = watchdogFired;
-  action.sa_flags = SA_ONSTACK | SA_NODEFER;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGALRM, &action, nullptr);
+  setHandler(SIGALRM, watchdogFired, SA_NODEFER);
   watchdog_armed = 1;
   alarm(kCrashWatchdogSeconds);
 }
@@ -30,19 +40,18 @@ void extendCrashWatchdog() {
   if (watchdog_armed) alarm(kCrashWatchdogSeconds);
 }
 
-void ignoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
+void beginFailure() {
+  setHandler(SIGPIPE, brokenPipe, SA_RESTART);
+  HoldQuitSignals();
+  boundStandardOutput();
+}
 
 void installSegvHandler(void (*handler)(int)) {
   stack_t stack = {};
   stack.ss_sp = segv_stack;
   stack.ss_size = sizeof segv_stack;
   sigaltstack(&stack, nullptr);
-
-  struct sigaction action = {};
-  action.sa_handler = handler;
-  action.sa_flags = SA_ONSTACK | SA_NODEFER;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGSEGV, &action, nullptr);
+  setHandler(SIGSEGV, handler, SA_NODEFER);
 }
 
 void enterSegvHandler() {

@@ -1,8 +1,8 @@
 // Guards that make the failure path end the process with status 255 whatever state the
 // process is in: a watchdog against a step that stalls (a lock held by the code that
 // faulted, a hung child start), an alternate stack for the segmentation-fault handler
-// (a stack overflow leaves none), a bound on nested faults, and no death by a closed
-// standard output.
+// (a stack overflow leaves none), a bound on nested faults, and nothing from outside
+// (standard output's reader, a quit signal) that stops the path or ends it early.
 #pragma once
 
 // Seconds the failure path may take before the watchdog ends the process.
@@ -15,10 +15,16 @@ void armCrashWatchdog();
 // period, when the watchdog is running.
 void extendCrashWatchdog();
 
-// Lets writes to a standard output whose reader has gone (`| true`, `| head`) fail
-// instead of ending the process with SIGPIPE, so the failure path goes on to the
-// reporter and its exit status. Programs the path starts get the default action back.
-void ignoreBrokenPipe();
+// Called at the failure's first logged line; a second call changes nothing. From then on:
+// - a write to a standard output whose reader has gone (`| true`, `| head`) fails instead
+//   of ending the process with SIGPIPE. The signal is caught by a handler that does
+//   nothing rather than ignored, so every program started from here on (by the scripts'
+//   state call or the reporter launch) gets its default action back at exec;
+// - a quit signal (SIGINT, SIGTERM) no longer ends the process, by its countdown or
+//   otherwise: the watchdog bounds the path instead;
+// - writes to standard output wait for its reader only within a short bound
+//   (failure_output.h).
+void beginFailure();
 
 // Installs `handler` for SIGSEGV on an alternate signal stack. The handler stays in
 // place and is not blocked while it runs, so a fault inside the failure path enters it

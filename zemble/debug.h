@@ -8,11 +8,11 @@
 
 // Logs the failed condition and an optional message, then runs the failure path.
 // The message's arguments are evaluated only after the first line was logged. From the
-// first line on, a closed standard output no longer ends the process (see crash_guard.h).
+// first line on, nothing outside the process stops or shortens the path (see crash_guard.h).
 #define CHECK(condition, ...)                                              \
   do {                                                                     \
     if (!(condition)) {                                                    \
-      ignoreBrokenPipe();                                                  \
+      beginFailure();                                                      \
       LOGF("Error at %s:%d - %s\n", __FILE__, __LINE__, #condition);       \
       LOGF(__VA_ARGS__);                                                   \
       HandleFailure(__FILE__, __LINE__);                                   \

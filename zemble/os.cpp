@@ -2,7 +2,6 @@
 #include "zemble/os.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "game.h"
 #include "zemble/crash_guard.h"
 #include "zemble/debug.h"
+#include "zemble/failure_output.h"
 #include "zemble/init.h"
 #include "zemble/parse.h"
 
@@ -27,14 +27,6 @@ std::string const directory_delimiter = "/";
 std::string home() {
   char const* value = std::getenv("HOME");
   return value ? value : "";
-}
-
-// The failure path ignores SIGPIPE for itself; an ignored signal would stay ignored in the
-// started program, so it gets the default action back for its execv.
-void execvWithDefaultBrokenPipe(char const* path, char const* const* argv) {
-  void (*const previous)(int) = signal(SIGPIPE, SIG_DFL);
-  execv(path, const_cast<char* const*>(argv));
-  signal(SIGPIPE, previous);
 }
 
 }  // namespace
@@ -118,15 +110,16 @@ void SpawnProcess(std::string const& path, std::vector<std::string> const& args)
   std::string const fallback = "/usr/games/" + path;
 
   // Lines still buffered would otherwise be written twice: once by each process.
-  std::fflush(stdout);
+  flushStandardOutput();
   if (fork() != 0) return;
-  // A successful execv discards whatever is still buffered: flush each line first.
+  // A successful execv discards whatever is still buffered: flush each line first. The
+  // failure path's signal handlers return to their default actions at execv.
   LOGF("trying to execv\n");
-  std::fflush(stdout);
-  execvWithDefaultBrokenPipe(path.c_str(), argv.data());
+  flushStandardOutput();
+  execv(path.c_str(), const_cast<char* const*>(argv.data()));
   LOGF("execv failed :(\n");
-  std::fflush(stdout);
-  execvWithDefaultBrokenPipe(fallback.c_str(), argv.data());
+  flushStandardOutput();
+  execv(fallback.c_str(), const_cast<char* const*>(argv.data()));
   LOGF("execv *really* failed\n");
 }
 

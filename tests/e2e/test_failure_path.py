@@ -1,10 +1,13 @@
 """The failure path end to end: each way in, the lines it logs in order, the crash dump,
 the reporter's arguments, the report and addr2line flags, exit status 255."""
 import os
+import pty
 import re
 import shutil
 import signal
+import socket
 import subprocess
+import time
 import unittest
 
 from harness import BINARY, QUIT_SOON, Game, Result
@@ -58,6 +61,69 @@ MASK_REPORTER = """#!/bin/sh
 mv "$(dirname "$0")/reporter_args.txt.tmp" "$(dirname "$0")/reporter_args.txt"
 """
 
+# Logs `lines` lines of 57 bytes (the first number), then fails with a 20 000-byte error.
+LOG_THEN_LONG_ERROR = HANDLERS + """
+for i = 1, %d do print(string.format("line %%05d ", i) .. string.rep("-", 45)) end
+function fuckshit() return "" end
+function UI_Loop() error(string.rep("z", 20000), 0) end
+"""
+
+# While the failure is handled, the state call starts programs and reports what they saw.
+PROGRAMS_STARTED_BY_THE_STATE_CALL = HANDLERS + """
+function fuckshit()
+  local mask = io.popen("sed -n 's/^SigIgn:[[:space:]]*//p' /proc/self/status"):read("*l")
+  local pipeline = io.popen("sh -c 'while :; do echo x; done' | head -n 1")
+  local first = pipeline:read("*l")
+  pipeline:close()
+  print("child ignores " .. mask)
+  print("pipeline gave " .. tostring(first))
+  return ""
+end
+function UI_Loop() error("boom in the loop") end
+"""
+
+# A script that writes "marker" and then waits a second, in the failure's state call or in
+# the loop just before it fails.
+MARKED_WAIT = 'io.open("marker", "w"):close() io.popen("sleep 1"):read("*a")'
+WAIT_IN_THE_STATE_CALL = HANDLERS + """
+function fuckshit() %s return "" end
+function UI_Loop() error("boom in the loop") end
+""" % MARKED_WAIT
+WAIT_BEFORE_THE_FAILURE = HANDLERS + """
+function fuckshit() return "" end
+function UI_Loop() %s error("boom in the loop") end
+""" % MARKED_WAIT
+
+# An address-to-line tool that stalls; it notes its process id, which is also its process
+# group's (the game starts each tool in a group of its own).
+STALLING_ADDR2LINE = """#!/bin/sh
+echo $$ > "$(dirname "$0")/../addr2line.pid"
+sleep 30
+"""
+
+
+def stalled_reader(kind):
+    """A descriptor for the game's standard output whose reader never reads, and the
+    descriptors to close afterwards."""
+    if kind == "pipe":
+        reader, writer = os.pipe()
+        return writer, [reader, writer]
+    if kind == "terminal":
+        master, slave = pty.openpty()
+        return slave, [master, slave]
+    ours, theirs = socket.socketpair()
+    theirs.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 4096)  # the smallest buffer, full soon
+    return theirs.fileno(), [ours.detach(), theirs.detach()]
+
+
+def process_group_exists(pgid):
+    try:
+        os.killpg(pgid, 0)
+        return True
+    except ProcessLookupError:
+        return False
+
+
 TRACE_LINE = re.compile(r"  [0-9a-f]{8,16}$")
 
 
@@ -84,6 +150,36 @@ class FailurePath(unittest.TestCase):
         if result.dump_path():
             self.dumps.append(result.dump_path())
         self.assertEqual(255, result.status, result.stdout)
+        return result
+
+    def start_alone(self, game, *args, stdout=None, env=None):
+        """Starts the game in a process group of its own, with SIGINT at its default action.
+        Its output goes to the descriptor `stdout`, or else to a file that `finish_alone`
+        reads: a pipe would also wait for every program that inherited it."""
+        output = stdout if stdout is not None else open(game.path("out.txt"), "wb")
+        try:
+            return subprocess.Popen([BINARY] + list(args), cwd=game.workdir, env=game.env(env), stdout=output,
+                                    stderr=subprocess.STDOUT if stdout is None else subprocess.DEVNULL,
+                                    start_new_session=True,
+                                    preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+        finally:
+            if stdout is None:
+                output.close()
+
+    def finish_alone(self, proc, game, timeout=60):
+        """Waits for the game; one that does not end in time is killed with everything it
+        started in its group, and fails the test."""
+        try:
+            proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+            self.fail("the game did not end within %d s" % timeout)
+        out = game.path("out.txt")
+        text = open(out, encoding="utf-8", errors="replace").read() if os.path.exists(out) else ""
+        result = Result(proc.returncode, text, game.workdir)
+        if result.dump_path():
+            self.dumps.append(result.dump_path())
         return result
 
     def failure_lines(self, result, first):
@@ -141,6 +237,75 @@ class FailurePath(unittest.TestCase):
                 self.assertEqual(7, len(args), args)
                 # The reporter runs with SIGPIPE at its default action, as any program expects.
                 self.assertFalse(int(args[6], 16) & (1 << (signal.SIGPIPE - 1)), args[6])
+
+    def test_a_reader_that_never_reads_does_not_stop_the_path_before_the_reporter(self):
+        # Each reader's buffer is nearly full when the failure begins (a pipe holds 64 KiB,
+        # the terminal and the socket far less); the long error then fills it.
+        for kind, lines in (("pipe", 1000), ("terminal", 80), ("socket", 80)):
+            with self.subTest(reader=kind):
+                game = Game(stage=LOG_THEN_LONG_ERROR % lines)
+                self.addCleanup(game.cleanup)
+                stdout, to_close = stalled_reader(kind)
+                try:
+                    proc = self.start_alone(game, stdout=stdout)
+                    result = self.finish_alone(proc, game)
+                finally:
+                    for fd in to_close:
+                        os.close(fd)
+                self.assertEqual(255, result.status)
+                args = result.reporter_args()
+                self.assertIsNotNone(args, "the reporter was not started")
+                self.dumps.append(args[1])
+                self.assertEqual(["lumen_drift", "lumen_drift-1.0", "zemble/core.cpp"], [args[0], args[2], args[3]])
+                # The dump holds every line, whatever standard output could take.
+                dump = read(args[1]).split("\n")
+                logged = [line for line in dump if line.startswith("line ")]
+                self.assertEqual(["line %05d %s" % (i, "-" * 45) for i in range(1, lines + 1)], logged)
+                self.assertIn("z" * 20000, dump)
+                self.assertIn("End of stack", dump)
+                self.assertEqual("Stacktracing (inlined)", dump[dump.index("End of stack") + 1])
+
+    def test_programs_started_while_the_failure_is_handled_get_the_default_signal_actions(self):
+        game = Game(stage=PROGRAMS_STARTED_BY_THE_STATE_CALL)
+        self.addCleanup(game.cleanup)
+        result = self.finish_alone(self.start_alone(game), game)
+        self.assertEqual(255, result.status, result.stdout)
+        self.assertIn("pipeline gave x\n", result.stdout)
+        mask = int(re.search(r"^child ignores ([0-9a-f]+)$", result.stdout, re.M).group(1), 16)
+        for number in (signal.SIGPIPE, signal.SIGINT, signal.SIGTERM):
+            self.assertFalse(mask & (1 << (number - 1)), "%s ignored in %x" % (number.name, mask))
+        self.assertEqual(6, len(result.reporter_args()))
+
+    def test_a_quit_signal_around_the_failure_leaves_the_path_to_its_own_watchdog(self):
+        # SIGTERM while the state call of the failure waits, or while the loop waits just
+        # before it fails; then addr2line stalls for longer than the quit's countdown.
+        for when, stage in (("in the state call", WAIT_IN_THE_STATE_CALL),
+                            ("before the failure", WAIT_BEFORE_THE_FAILURE)):
+            with self.subTest(signal_arrives=when):
+                game = Game(stage=stage)
+                self.addCleanup(game.cleanup)
+                game.write("tools/addr2line", STALLING_ADDR2LINE)
+                os.chmod(game.path("tools/addr2line"), 0o755)
+                proc = self.start_alone(game, "--addr2line",
+                                        env={"PATH": game.path("tools") + ":" + os.environ["PATH"]})
+                deadline = time.time() + 30
+                while not os.path.exists(game.path("marker")) and time.time() < deadline and proc.poll() is None:
+                    time.sleep(0.02)
+                proc.send_signal(signal.SIGTERM)
+                result = self.finish_alone(proc, game)
+                pid_file = game.path("addr2line.pid")
+                tool = int(read(pid_file)) if os.path.exists(pid_file) else None
+                if tool:
+                    self.addCleanup(lambda: process_group_exists(tool) and os.killpg(tool, signal.SIGKILL))
+                self.assertEqual(255, result.status, result.stdout)
+                self.assertIn("Couldn't call addr2line\n", result.stdout)
+                self.assertEqual(6, len(result.reporter_args()))
+                # The tool the path gave up on is not left running.
+                self.assertIsNotNone(tool)
+                deadline = time.time() + 10
+                while process_group_exists(tool) and time.time() < deadline:
+                    time.sleep(0.05)
+                self.assertFalse(process_group_exists(tool), "the stalled addr2line is still running")
 
     def test_check_with_a_message_names_its_own_file_to_the_reporter(self):
         result = self.run_game(None)  # no start script: the loader's check fails
