@@ -433,9 +433,12 @@ void PrintTo(LeftOpen const& left, std::ostream* out) { *out << left.name; }
 
 constexpr GLuint kScriptsList = 900;
 
+// Two vertices: ending a list whose primitive holds just one, Mesa's glEndList reads past
+// a buffer of its own (AddressSanitizer stops the test there).
 void beginQuads() {
   glBegin(GL_QUADS);
   glVertex2f(0, 0);
+  glVertex2f(1, 0);
 }
 
 LeftOpen const kLeftOpen[] = {
