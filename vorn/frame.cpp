@@ -50,10 +50,41 @@ void endListLeftOpen() {
   if (list != 0) glEndList();
 }
 
+// Ends a primitive that OpenGL executes, opened by the script's glBegin or by a list it
+// called. OpenGL answers no query inside one, so an unanswered query tells; it is asked
+// after the list is ended, since a primitive opened while a list was compiled in
+// COMPILE_AND_EXECUTE mode answers until then and stays open after. Only then does glEnd
+// run: with no primitive open it is an error of its own.
+void endPrimitiveLeftOpen() {
+  GLint const unanswered = -1;
+  GLint list_mode = unanswered;
+  glGetIntegerv(GL_LIST_MODE, &list_mode);
+  if (list_mode == unanswered) glEnd();
+}
+
+// Selection and feedback rasterise nothing, and leaving them only returns a count that
+// nothing reads.
+void renderToPixels() {
+  GLint mode = GL_RENDER;
+  glGetIntegerv(GL_RENDER_MODE, &mode);
+  if (mode != GL_RENDER) glRenderMode(GL_RENDER);
+}
+
+// The window's back buffer, which is kept and swapped in. A framebuffer object that a
+// test draws into keeps its own.
+void drawIntoTheBackBuffer() {
+  GLint framebuffer = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+  if (framebuffer == 0) glDrawBuffer(GL_BACK);
+}
+
 }  // namespace
 
 void PrepareFrameState(int window_width, int window_height) {
   endListLeftOpen();
+  endPrimitiveLeftOpen();
+  renderToPixels();
+  drawIntoTheBackBuffer();
   prepared_width = window_width;
   prepared_height = window_height;
   glViewport(0, 0, window_width, window_height);

@@ -7,7 +7,8 @@
 // ONE_MINUS_SRC_ALPHA), 2D texturing, depth test, alpha test, stencil test, fog,
 // lighting, culling and scissoring off, filled polygons, every colour channel written,
 // texture unit 0 active with no texture bound and the MODULATE texture environment, no
-// shader program, and the colour opaque white. The tableau sets this before each of its
+// shader program, drawing into the back buffer in RENDER mode, no primitive or display
+// list open, and the colour opaque white. The tableau sets this before each of its
 // children, so whatever one child's Render changes never reaches the next. The parts of
 // a multi-part frame and the child of a box draw in the state their parent was given.
 // Texts and boxes themselves draw in a flat state of their own (FlatDrawScope) whatever
@@ -78,7 +79,11 @@ class VornFrame {
 // list a script left open: left open, the list would take in the framework's own drawing,
 // which would then run only when the list is called (in COMPILE mode not at all, the
 // window's clear included). The script's own EndList afterwards is an OpenGL error that
-// changes nothing; the list holds what the script compiled into it.
+// changes nothing; the list holds what the script compiled into it. Then it ends a
+// primitive left open, in which OpenGL would refuse every call of the frame, the window's
+// clear included, and of the script calls that follow (a texture made in UI_Loop). It also
+// draws into the back buffer in the render mode that makes pixels, whatever draw buffer and
+// render mode the scripts left.
 void PrepareFrameState(int window_width, int window_height);
 // The same for the size given last; containers call it before each child they draw.
 void PrepareFrameStateAgain();

@@ -5,15 +5,29 @@ import time
 import unittest
 
 from harness import ROOT, Game, PrivateDisplay
+from images import Png, png_bytes
 from pixels import STEPS_LUA, capture, capture_steps
 
 BLOCKS = r"\226\150\136\226\150\136\226\150\136"  # three full blocks, solid pixels in Lua escapes
 CENTRE = (512, 384)
 
 
+# What render leaves behind once, by state: without the frame-state reset putting back what
+# the framework draws with, every later frame stays blank on screen and in screenshots.
+LEFT_BEHIND = [
+    ("a primitive left open, the bar off", 'gl.Begin("QUADS") gl.Vertex(0, 0)'),
+    ("draw buffer NONE", 'gl.DrawBuffer("NONE")'),
+    ("draw buffer FRONT", 'gl.DrawBuffer("FRONT")'),
+    ("render mode SELECT", 'gl.SelectBuffer(64) gl.RenderMode("SELECT")'),
+    ("render mode FEEDBACK", 'gl.FeedbackBuffer(64, "3D") gl.RenderMode("FEEDBACK")'),
+]
+
+
 class FramesOnScreen(unittest.TestCase):
-    def run_steps(self, steps_lua, count):
+    def run_steps(self, steps_lua, count, images=None):
         self.game = Game(stage=STEPS_LUA + steps_lua)
+        for name, pixels in (images or {}).items():
+            self.game.write(name, png_bytes(pixels), mode="wb")
         with PrivateDisplay():
             pictures, result = capture_steps(self.game, count)
         self.assertEqual(0, result.status, result.stdout)
@@ -165,6 +179,50 @@ class FramesOnScreen(unittest.TestCase):
             self.assertEqual((255, 255, 255), picture.rel(0.995, 0.862), "the timing bar's mark")
             self.assertTrue(picture.lit(0.981 * clean.width, 0, 0.99 * clean.width, 0.85 * clean.height),
                             "the timing bar's first column")
+
+    def test_a_primitive_draw_buffer_or_render_mode_left_by_render_blanks_no_later_frame(self):
+        # A text is shown and shot; render leaves the state once, and a texture is made in the
+        # same pass; then a new text with the same words is shown and shot. Both pictures must
+        # match the clean ones, on screen and in the screenshot file.
+        for name, leave in LEFT_BEHIND:
+            with self.subTest(name):
+                try:
+                    (clean, _, after, _), result = self.run_steps(r"""
+                        local t, left_now, left
+                        run_steps {
+                          function() t = Text_Make("%s Mix") end,
+                          function()
+                            print("shot clean", ScreenshotTo("clean.png"))
+                            render = function()
+                              if left then return end
+                              left, left_now = true, true
+                              %s
+                            end
+                          end,
+                          function() t = nil collectgarbage("collect") t = Text_Make("%s Mix") end,
+                          function() print("shot after", ScreenshotTo("after.png")) end,
+                        }
+                        local steps_loop = UI_Loop
+                        function UI_Loop(dt)
+                          steps_loop(dt)
+                          if left_now then left_now = false print("texture", Texture("px"):GetWidth()) end
+                        end
+                    """ % (BLOCKS, leave, BLOCKS), 4, images={"data/px.png": [[(1, 2, 3, 255)] * 3]})
+                    self.assertIn("texture\t3\n", result.stdout)
+                    self.assertIn("shot clean\ttrue\n", result.stdout)
+                    self.assertIn("shot after\ttrue\n", result.stdout)
+                    self.assertTrue(clean.lit(300, 360, 720, 410), "the text shows")
+                    with open(self.game.path("clean.png"), "rb") as f:
+                        shot_clean = Png(f.read())
+                    with open(self.game.path("after.png"), "rb") as f:
+                        shot_after = Png(f.read())
+                    self.assertEqual(255, max(shot_clean.rows[384][0::4]), "the clean screenshot shows the text")
+                    differing = [y for y in range(shot_clean.height) if shot_clean.rows[y] != shot_after.rows[y]]
+                    self.assertEqual((True, []), (clean.rgb == after.rgb, differing[:5]),
+                                     "the window shows the new text as in the clean frame; rows of the screenshot "
+                                     "that differ from the clean one")
+                finally:
+                    self.game.cleanup()
 
     def test_a_script_that_leaves_both_stacks_full_keeps_its_entries_and_texts_stay_in_place(self):
         # Every frame render leaves the attribute and model-view stacks full, their top entries

@@ -422,6 +422,86 @@ TEST_P(FramesAfterAScript, LookTheSameAndLeaveTheScriptsStateAlone) {
   EXPECT_EQ(before, after);
 }
 
+// What a script's render can leave open or switched, so that OpenGL draws nothing of the
+// frames after it. `begins` is a list that opens a primitive and never ends it.
+struct LeftOpen {
+  char const* name;
+  void (*leave)(GLuint begins);
+};
+
+void PrintTo(LeftOpen const& left, std::ostream* out) { *out << left.name; }
+
+constexpr GLuint kScriptsList = 900;
+
+// Two vertices: ending a list whose primitive holds just one, Mesa's glEndList reads past
+// a buffer of its own (AddressSanitizer stops the test there).
+void beginQuads() {
+  glBegin(GL_QUADS);
+  glVertex2f(0, 0);
+  glVertex2f(1, 0);
+}
+
+LeftOpen const kLeftOpen[] = {
+    {"Begin", [](GLuint) { beginQuads(); }},
+    {"ListThatBegins", [](GLuint begins) { glCallList(begins); }},
+    {"BeginInCompileAndExecuteList", [](GLuint) { glNewList(kScriptsList, GL_COMPILE_AND_EXECUTE); beginQuads(); }},
+    {"ListThatBeginsInCompileAndExecuteList",
+     [](GLuint begins) { glNewList(kScriptsList, GL_COMPILE_AND_EXECUTE); glCallList(begins); }},
+    {"BeginInCompileList", [](GLuint) { glNewList(kScriptsList, GL_COMPILE); beginQuads(); }},
+    {"RenderModeSelect", [](GLuint) { static GLuint hits[64]; glSelectBuffer(64, hits); glRenderMode(GL_SELECT); }},
+    {"RenderModeFeedback",
+     [](GLuint) { static GLfloat values[64]; glFeedbackBuffer(64, GL_2D, values); glRenderMode(GL_FEEDBACK); }},
+};
+
+class FramesAfterWhatAScriptLeftOpen : public DrawingTest, public ::testing::WithParamInterface<LeftOpen> {
+ protected:
+  void SetUp() override {
+    DrawingTest::SetUp();
+    begins_ = glGenLists(1);
+    glNewList(begins_, GL_COMPILE);
+    beginQuads();
+    glEndList();
+    tableau_.AddChild(script_ = new ScriptRender, 0.5f, 0.5f, 0.5f, 0.5f, 0);
+    tableau_.AddChild(new Block(40, 40, kBlue), 0.5f, 0.5f, 0.5f, 0.5f, 1);
+  }
+  // Draws a frame, the script first; the block after it must show.
+  void DrawWithTheScript(std::function<void()> change) {
+    script_->change = std::move(change);
+    Draw(&tableau_);
+    EXPECT_EQ(255, Read().At(160, 120).b) << "the block after the script is drawn";
+    while (glGetError() != GL_NO_ERROR) {
+    }  // the script's own, and the queries' inside its primitive
+  }
+  GLuint begins_ = 0;
+  TableauFrame tableau_;
+  ScriptRender* script_ = nullptr;
+};
+
+TEST_F(FramesAfterWhatAScriptLeftOpen, TheResetMakesNoErrorOfItsOwn) {
+  Clear();
+  EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+}
+
+TEST_P(FramesAfterWhatAScriptLeftOpen, DrawAndATextureCanBeMadeAfterThem) {
+  GLuint begins = begins_;
+  DrawWithTheScript([=] { GetParam().leave(begins); });
+  GLint list_mode = -1, render_mode = -1;
+  glGetIntegerv(GL_LIST_MODE, &list_mode);
+  glGetIntegerv(GL_RENDER_MODE, &render_mode);
+  EXPECT_EQ(0, list_mode) << "no list or primitive open";
+  EXPECT_EQ(GL_RENDER, render_mode);
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  EXPECT_NE(0u, texture) << "a texture made after the frame";
+  glDeleteTextures(1, &texture);
+  // The list the script made, if any, holds what it compiled, a primitive begun included:
+  // the frame that calls it draws too.
+  DrawWithTheScript([] { glCallList(kScriptsList); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, FramesAfterWhatAScriptLeftOpen, ::testing::ValuesIn(kLeftOpen),
+                         [](::testing::TestParamInfo<LeftOpen> const& info) { return info.param.name; });
+
 INSTANTIATE_TEST_SUITE_P(Vandals, FramesAfterAScript, ::testing::ValuesIn(kStateChanges),
                          [](::testing::TestParamInfo<StateChange> const& info) { return info.param.name; });
 
