@@ -350,8 +350,8 @@ local frame, calls_made, errors_raised = 0, 0, 0
 -- other faults then stay reachable in a run instead of the first of these ending it. The
 -- same for a copy into a texture while the read buffer is NONE, and for a primitive put
 -- into a list being compiled: Mesa writes 4 bytes past a block of the list whenever the
--- primitive's vertices land at its 253rd node, which nothing outside Mesa can see
--- (mesa_faults/README.md).
+-- block holds exactly 253 nodes as the primitive's vertices are placed, a count nothing
+-- outside Mesa can see (mesa_faults/README.md).
 local AVOID_MESA_FAULTS = not flags.mesa
 local LIST_CALLS = {CallList = true, CallLists = true}
 local PRIMITIVE_CALLS = {Begin = true, Rect = true, DrawArrays = true, DrawElements = true}
