@@ -48,3 +48,8 @@ void ClientState::Restore() const {
       (enabled_[i] ? glEnableClientState : glDisableClientState)(kArrayNames[i]);
   }
 }
+
+TightPixelStore::TightPixelStore() {
+  for (GLenum name : kStoreNames)
+    glPixelStorei(name, name == GL_UNPACK_ALIGNMENT || name == GL_PACK_ALIGNMENT ? 1 : 0);
+}

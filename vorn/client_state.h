@@ -35,3 +35,13 @@ class ClientState {
 };
 
 using ClientStateScope = StackScope<ClientState>;
+
+// While one lives, pixels are packed and unpacked tightly: rows one after the other at an
+// alignment of 1, nothing skipped or swapped. The caller's pixel store comes back at its end.
+class TightPixelStore {
+ public:
+  TightPixelStore();
+
+ private:
+  ClientStateScope kept_{GL_CLIENT_PIXEL_STORE_BIT};
+};

@@ -23,13 +23,17 @@ class InputStream {
   // at first; fewer at the end of the file or after a failed read.
   size_t Read(void* buffer, size_t size) const;
 
-  // The whole file, read on the first call; empty when it cannot be read.
+  // The whole file, read on the first call; empty when it cannot be read. A FIFO or a
+  // pipe gives the same bytes, those that Read handed out before included.
   std::vector<unsigned char> const& GetData() const;
 
  private:
   // Reading moves only the read position, so a loader handed a const stream reads it.
   std::string path_;
   std::FILE* file_ = nullptr;
+  bool seekable_ = true;
+  // The whole file once GetData has read it; before that, for a stream that cannot seek,
+  // the bytes that Read has handed out.
   mutable std::vector<unsigned char> data_;
   mutable bool data_read_ = false;
   mutable bool failed_ = false;

@@ -31,6 +31,15 @@ void PixelMode::Restore() const {
   glReadBuffer(static_cast<GLenum>(read_buffer_));
 }
 
+bool IsDefaultPixelTransfer() {
+  for (Transfer const& d : kDefaults) {
+    GLfloat value = d.value;  // stays so where OpenGL does not answer
+    glGetFloatv(d.name, &value);
+    if (value != d.value) return false;
+  }
+  return true;
+}
+
 DefaultPixelTransfer::DefaultPixelTransfer() {
   for (Transfer const& d : kDefaults) glPixelTransferf(d.name, d.value);
 }

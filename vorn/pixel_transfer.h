@@ -21,6 +21,10 @@ class PixelMode : public OnAttributeStack {
   GLint read_buffer_ = 0;
 };
 
+// Whether every pixel transfer value is its default (no scale, bias, shift or map). Where
+// OpenGL answers no query (inside a primitive it executes) the values count as defaults.
+bool IsDefaultPixelTransfer();
+
 // While one lives, pixel transfers carry values through unchanged: no scale, bias, shift
 // or map. The caller's pixel-mode state (the read buffer included) comes back at its end.
 class DefaultPixelTransfer {

@@ -1,8 +1,10 @@
 // Start-up, the frame loop and shut-down.
 #include "zemble/core.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 
@@ -29,6 +31,17 @@ bool exiting = false;
 namespace {
 
 VornKey const reload_key(140, -1);  // F12
+
+// A descriptor opened while fd 0, 1 or 2 is closed takes that number: the display
+// connection would then receive the log (or be read as standard input). Each closed one
+// is held by /dev/null before anything else opens a descriptor.
+void openClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lower ones are open by now, so /dev/null gets exactly this number.
+    open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+  }
+}
 
 void buildFrameTree() {
   world = new TableauFrame;
@@ -86,6 +99,7 @@ void framePass(int& last, int argc, char const** argv) {
 
 void zemble_init(std::string const& title, std::string const& font, int width, int height, int argc,
                  char const** argv) {
+  openClosedStandardDescriptors();
   phys_screenx = width;
   phys_screeny = height;
   LogToFunction(log_to_debugstring, false);

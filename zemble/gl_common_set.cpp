@@ -384,8 +384,11 @@ int clip_plane(lua_State* L, char const* name) {
 int gen_textures(lua_State* L, char const* name) {
   GLint n = arg<Int>(L, 1, name);
   if (n < 1) {
+    // OpenGL records INVALID_VALUE for a negative n. A count of 0 makes no name and no
+    // error, so it is not passed on: once any name near 2^32 has been bound, Mesa looks
+    // for a block of 0 free names by probing every one of the 2^32 keys in turn.
     GLuint none = 0;
-    glGenTextures(n, &none);  // OpenGL records INVALID_VALUE for a negative n
+    if (n < 0) glGenTextures(n, &none);
     lua_createtable(L, 0, 0);
     return 1;
   }

@@ -16,6 +16,12 @@ void keep_pending_gl_error() {
 
 bool own_calls_failed() { return glGetError() != GL_NO_ERROR; }
 
+bool script_call_failed() {
+  GLenum error = glGetError();
+  if (kept == GL_NO_ERROR) kept = error;
+  return error != GL_NO_ERROR;
+}
+
 GLenum take_gl_error() {
   GLenum error = glGetError();
   if (kept == GL_NO_ERROR) return error;

@@ -16,6 +16,10 @@ void keep_pending_gl_error();
 // theirs and is dropped.
 bool own_calls_failed();
 
+// Reads the error of a call the binding made for the script, keeps it for the script as
+// keep_pending_gl_error does, and tells whether there was one.
+bool script_call_failed();
+
 // What glGetError would give a script: the kept error (OpenGL's flag is read as well, as
 // it would have been), else OpenGL's own.
 GLenum take_gl_error();

@@ -9,6 +9,8 @@
 #include "zemble/gl_client_arrays.h"
 #include "zemble/gl_pixels.h"
 #include "zemble/gl_readback.h"
+#include "zemble/gl_transfer_copy.h"
+#include "zemble/gl_transfer_draw.h"
 
 using namespace gl_binding;
 
@@ -352,37 +354,72 @@ int draw_pixels(lua_State* L, char const* name) {
     pixels.reset();
     argument_error(L, name);
   }
-  glDrawPixels(width, height, format, GL_FLOAT, plain.pixels());
+  auto const* values = static_cast<GLfloat const*>(plain.pixels());
+  if (!draw_pixels_under_transfer(width, height, format, values))
+    glDrawPixels(width, height, format, GL_FLOAT, values);
   return 0;
 }
 
 // Copies into textures -----------------------------------------------------------------
 
-// Level, internal format, border, x, y, width and, for two dimensions, height.
+// Level, internal format, border, x, y, width and, for two dimensions, height. Under a
+// pixel transfer other than the default, OpenGL's copy is made under the default one and
+// its texels then get the pixels as the script's transfer gives them.
 int copy_tex_image(lua_State* L, char const* name) {
   test_arg<Int>(L, 1, name);
   test_arg<Enum>(L, 2, name);
   for (int i = 3; i <= 6; ++i) test_arg<Int>(L, i, name);
   GLenum internal_format = Enum::get(L, 2, name);
   auto number = [L](int i) { return to_int(lua_tonumber(L, i)); };
-  if (lua_gettop(L) > 6 && lua_isnumber(L, 7))
-    glCopyTexImage2D(GL_TEXTURE_2D, number(1), internal_format, number(4), number(5), number(6), number(7),
-                     number(3));
-  else
-    glCopyTexImage1D(GL_TEXTURE_1D, number(1), internal_format, number(4), number(5), number(6), number(3));
+  bool two = lua_gettop(L) > 6 && lua_isnumber(L, 7);
+  GLenum target = two ? GL_TEXTURE_2D : GL_TEXTURE_1D;
+  GLint level = number(1), border = number(3), x = number(4), y = number(5);
+  GLsizei width = number(6), height = two ? number(7) : 1;
+  auto own_copy = [=] {
+    if (two)
+      glCopyTexImage2D(target, level, internal_format, x, y, width, height, border);
+    else
+      glCopyTexImage1D(target, level, internal_format, x, y, width, border);
+  };
+  TransferRoute route = transfer_route();
+  if (route == TransferRoute::kRefused) argument_error(L, name);
+  if (route == TransferRoute::kOpenGL) {
+    own_copy();
+    return 0;
+  }
+  if (!copied_under_default_transfer(own_copy)) return 0;
+  // OpenGL may keep the border, or strip it and keep the image inside it.
+  GLint kept_border = border;
+  glGetTexLevelParameteriv(target, level, GL_TEXTURE_BORDER, &kept_border);
+  GLint stripped = border - kept_border, stripped_rows = two ? stripped : 0;
+  redo_under_transfer(target, level, -kept_border, -kept_border, x + stripped, y + stripped_rows,
+                      width - 2 * stripped, height - 2 * stripped_rows);
   return 0;
 }
 
-// Level, x, y, xoffset, width and, for two dimensions, yoffset and height.
+// Level, x, y, xoffset, width and, for two dimensions, yoffset and height; under a pixel
+// transfer as copy_tex_image.
 int copy_tex_sub_image(lua_State* L, char const* name) {
   int given = lua_gettop(L);
   for (int i = 1; i <= given; ++i) test_arg<Int>(L, i, name);
   auto number = [L](int i) { return to_int(lua_tonumber(L, i)); };
-  if (given > 6)
-    glCopyTexSubImage2D(GL_TEXTURE_2D, number(1), number(4), number(6), number(2), number(3), number(5),
-                        number(7));
-  else
-    glCopyTexSubImage1D(GL_TEXTURE_1D, number(1), number(4), number(2), number(3), number(5));
+  bool two = given > 6;
+  GLenum target = two ? GL_TEXTURE_2D : GL_TEXTURE_1D;
+  GLint level = number(1), x = number(2), y = number(3), xoffset = number(4), yoffset = two ? number(6) : 0;
+  GLsizei width = number(5), height = two ? number(7) : 1;
+  auto own_copy = [=] {
+    if (two)
+      glCopyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height);
+    else
+      glCopyTexSubImage1D(target, level, xoffset, x, y, width);
+  };
+  TransferRoute route = transfer_route();
+  if (route == TransferRoute::kRefused) argument_error(L, name);
+  if (route == TransferRoute::kOpenGL) {
+    own_copy();
+    return 0;
+  }
+  if (copied_under_default_transfer(own_copy)) redo_under_transfer(target, level, xoffset, yoffset, x, y, width, height);
   return 0;
 }
 
@@ -431,7 +468,7 @@ const luaL_Reg opengl_full[] = {
     GL_FUNCTION(ClearIndex, call<glClearIndex, Float>),
     GL_FUNCTION(Color, vertex_like<kColor>),
     GL_FUNCTION(ColorMaterial, call<glColorMaterial, Enum, Enum>),
-    GL_FUNCTION(CopyPixels, call<glCopyPixels, Int, Int, Int, Int, Enum>),
+    GL_FUNCTION(CopyPixels, call<copy_pixels, Int, Int, Int, Int, Enum>),
     GL_FUNCTION(DeleteLists, call<delete_lists, UInt, Int>),
     GL_FUNCTION(DrawBuffer, call<glDrawBuffer, Enum>),
     GL_FUNCTION(DrawPixels, draw_pixels),

@@ -1,6 +1,7 @@
-// Image sizes under the pixel-store state: the extent from the array's start to the end of
-// the last row OpenGL touches, skipped rows, pixels and images included; and the plain
-// copies of the rectangles the binding hands OpenGL.
+// Image sizes under the pixel-store state: the bytes from the array's start to the last one
+// OpenGL reads for a rectangle, or to the end of the last row it may write for an image
+// (skipped rows, pixels and, for a packed image, images included); and the plain copies of
+// the rectangles the binding hands OpenGL.
 #include "zemble/gl_pixels.h"
 
 #include <algorithm>
@@ -58,28 +59,51 @@ std::size_t row_stride(Layout const& l, std::size_t pixels, std::size_t element_
   return element_bytes < l.alignment ? round_up(row, l.alignment) : row;
 }
 
-// Rows of `row` bytes: the last row touched ends `last_row` bytes after its start, and
-// never before the row's own end (an implementation may move whole rows).
-std::size_t extent(std::size_t rows_before_last, std::size_t row, std::size_t last_row) {
-  return add(mul(rows_before_last, row), std::max(row, last_row));
+// The pixels from one row's start to the next.
+std::size_t row_pixels(Layout const& l, GLsizei width) {
+  return l.row_length ? l.row_length : static_cast<std::size_t>(width);
+}
+
+// Where a width × height rectangle lies in the array: `rows_before_last` rows of `row`
+// bytes (the skipped ones and those of the rectangle before its last), then the last row,
+// whose `last_row` bytes end with its last pixel. `group` is the bytes of a pixel, 0 for
+// one bit.
+struct Rectangle {
+  std::size_t row, rows_before_last, last_row;
+};
+
+Rectangle rectangle(Layout const& l, GLsizei width, GLsizei height, std::size_t element_bytes, std::size_t group) {
+  std::size_t w = static_cast<std::size_t>(width);
+  std::size_t last_pixels = add(l.skip_pixels, w);
+  return {row_stride(l, row_pixels(l, width), element_bytes, group),
+          add(l.skip_rows, static_cast<std::size_t>(height) - 1),
+          group ? mul(last_pixels, group) : add(last_pixels, 7) / 8};
+}
+
+// The bytes OpenGL reads for the rectangle: up to its last pixel. Neither the rest of the
+// last row nor its padding to the alignment is read, nor any skipped image, which only a
+// three-dimensional image has.
+std::size_t read_extent(Rectangle const& r) { return add(mul(r.rows_before_last, r.row), r.last_row); }
+
+// The bytes OpenGL may write for the rectangle: its last row whole as well, since an
+// implementation may move whole rows.
+std::size_t written_extent(Rectangle const& r) {
+  return std::max(read_extent(r), mul(add(r.rows_before_last, 1), r.row));
 }
 
 std::size_t image_extent(Layout const& l, GLsizei width, GLsizei height, GLsizei depth, std::size_t element_bytes,
                          std::size_t components) {
   if (width <= 0 || height <= 0 || depth <= 0) return 0;
   std::size_t group = mul(element_bytes, components);
-  std::size_t row = row_stride(l, l.row_length ? l.row_length : static_cast<std::size_t>(width), element_bytes, group);
-  std::size_t image = mul(row, l.image_height ? l.image_height : static_cast<std::size_t>(height));
+  Rectangle r = rectangle(l, width, height, element_bytes, group);
+  std::size_t image = mul(r.row, l.image_height ? l.image_height : static_cast<std::size_t>(height));
   std::size_t last_image = mul(add(l.skip_images, static_cast<std::size_t>(depth) - 1), image);
-  std::size_t last_row = mul(add(l.skip_pixels, static_cast<std::size_t>(width)), group);
-  return add(last_image, extent(add(l.skip_rows, static_cast<std::size_t>(height) - 1), row, last_row));
+  return add(last_image, written_extent(r));
 }
 
 std::size_t bitmap_extent(Layout const& l, GLsizei width, GLsizei height) {
   if (width <= 0 || height <= 0) return 0;
-  std::size_t row = row_stride(l, l.row_length ? l.row_length : static_cast<std::size_t>(width), 1, 0);
-  std::size_t last_row = add(add(l.skip_pixels, static_cast<std::size_t>(width)), 7) / 8;
-  return extent(add(l.skip_rows, static_cast<std::size_t>(height) - 1), row, last_row);
+  return written_extent(rectangle(l, width, height, 1, 0));
 }
 
 // OpenGL's initial unpack state, the one under which the pixels are handed over plain.
@@ -111,9 +135,12 @@ std::size_t group_bytes(PixelImage const& image) {
   return image.kind == PixelKind::kBits ? 0 : mul(sizeof(GLfloat), image.components);
 }
 
+std::size_t element_bytes(PixelImage const& image) {
+  return image.kind == PixelKind::kBits ? 1 : sizeof(GLfloat);
+}
+
 std::size_t row_stride(Layout const& l, PixelImage const& image) {
-  std::size_t pixels = l.row_length ? l.row_length : static_cast<std::size_t>(image.width);
-  return row_stride(l, pixels, image.kind == PixelKind::kBits ? 1 : sizeof(GLfloat), group_bytes(image));
+  return row_stride(l, row_pixels(l, image.width), element_bytes(image), group_bytes(image));
 }
 
 // Whether OpenGL reads the same bytes for `image` under `state` as under its initial
@@ -191,8 +218,8 @@ UnpackState unpack_state() {
 }
 
 std::size_t unpack_bytes(UnpackState const& state, PixelImage const& image) {
-  if (image.kind == PixelKind::kBits) return bitmap_extent(layout(state), image.width, image.height);
-  return image_extent(layout(state), image.width, image.height, 1, sizeof(GLfloat), image.components);
+  if (image.width <= 0 || image.height <= 0) return 0;
+  return read_extent(rectangle(layout(state), image.width, image.height, element_bytes(image), group_bytes(image)));
 }
 
 PlainUnpack::PlainUnpack(UnpackState const& state, PixelImage const& image, void const* data)

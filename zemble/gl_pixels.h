@@ -14,11 +14,12 @@ namespace gl_binding {
 enum class PixelTransfer { kPack, kUnpack };
 
 // A width × height × depth image whose pixels are `components` elements of
-// `element_bytes` each. 0 for an empty image; SIZE_MAX when the size does not fit.
+// `element_bytes` each, up to the end of the last row OpenGL may write, skipped images
+// included. 0 for an empty image; SIZE_MAX when the size does not fit.
 std::size_t image_bytes(PixelTransfer transfer, GLsizei width, GLsizei height, GLsizei depth,
                         std::size_t element_bytes, std::size_t components);
 
-// A width × height bitmap of one bit a pixel.
+// A width × height bitmap of one bit a pixel, up to the end of the last row OpenGL may write.
 std::size_t bitmap_bytes(PixelTransfer transfer, GLsizei width, GLsizei height);
 
 // The components of a pixel of `format`: 4, the most of any format, for one it does not know.
@@ -47,8 +48,10 @@ struct PixelImage {
   std::size_t components;  // floats a pixel; 1 for bits
 };
 
-// The bytes of the array OpenGL reads for `image` under `state`, as image_bytes and
-// bitmap_bytes give them.
+// The bytes of the array OpenGL reads for `image` under `state`: up to the last pixel of
+// its last row, the skipped rows and pixels before it included. The rest of the last row,
+// its padding to the alignment and skipped images (a rectangle has only one image) are not
+// read, neither by OpenGL nor by PlainUnpack's copy.
 std::size_t unpack_bytes(UnpackState const& state, PixelImage const& image);
 
 // The installed Mesa (22.3 llvmpipe) unpacks soundly only what its initial unpack state

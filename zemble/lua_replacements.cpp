@@ -1,6 +1,12 @@
-// The engine's own print, math.random and math.randomseed.
+// The engine's own print, math.random, math.randomseed and os.execute.
 #include "zemble/lua_replacements.h"
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 
@@ -67,8 +73,33 @@ int randomseed_replacement(lua_State* L) {
 
 namespace {
 
-void replaceMathFunction(lua_State* L, char const* name, lua_CFunction function) {
-  lua_getfield(L, LUA_GLOBALSINDEX, "math");
+// Runs `command` through /bin/sh as system() does and gives the same result: the wait
+// status, or -1 when the wait fails. Unlike system(), the caller's handling of SIGINT and
+// SIGQUIT stays as it is, so a quit signal during the command reaches the program's own
+// handler and what that handler sets for a second signal holds afterwards.
+int runShellCommand(char const* command) {
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  // The command starts with no signal blocked; caught signals are at their default
+  // action in it from its exec on.
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  char const* argv[] = {"sh", "-c", command, nullptr};
+  pid_t pid;
+  int const error = posix_spawn(&pid, "/bin/sh", nullptr, &attributes, const_cast<char* const*>(argv), environ);
+  posix_spawnattr_destroy(&attributes);
+  // A shell that cannot be started counts as one that exited with 127, as in system().
+  if (error != 0) return W_EXITCODE(127, 0);
+  int status;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return status;
+}
+
+void replaceLibraryFunction(lua_State* L, char const* library, char const* name, lua_CFunction function) {
+  lua_getfield(L, LUA_GLOBALSINDEX, library);
   lua_pushcclosure(L, function, 0);
   lua_setfield(L, -2, name);
   lua_pop(L, 1);
@@ -76,9 +107,17 @@ void replaceMathFunction(lua_State* L, char const* name, lua_CFunction function)
 
 }  // namespace
 
+int execute_replacement(lua_State* L) {
+  char const* command = luaL_optstring(L, 1, nullptr);
+  // Without a command: whether a shell can be run at all (1) or not (0).
+  lua_pushinteger(L, command ? runShellCommand(command) : runShellCommand("exit 0") == 0);
+  return 1;
+}
+
 void installLuaReplacements(lua_State* L) {
   lua_pushcclosure(L, print_replacement, 0);
   lua_setfield(L, LUA_GLOBALSINDEX, "print");
-  replaceMathFunction(L, "random", random_replacement);
-  replaceMathFunction(L, "randomseed", randomseed_replacement);
+  replaceLibraryFunction(L, "math", "random", random_replacement);
+  replaceLibraryFunction(L, "math", "randomseed", randomseed_replacement);
+  replaceLibraryFunction(L, "os", "execute", execute_replacement);
 }

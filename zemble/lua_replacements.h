@@ -1,4 +1,4 @@
-// The engine's own print, math.random and math.randomseed for scripts.
+// The engine's own print, math.random, math.randomseed and os.execute for scripts.
 #pragma once
 
 extern "C" {
@@ -11,6 +11,10 @@ int print_replacement(lua_State* L);
 int random_replacement(lua_State* L);
 // math.randomseed: reseeds the engine-wide generator.
 int randomseed_replacement(lua_State* L);
+// os.execute: runs a command through the shell with the library's results (the wait
+// status; without a command, whether a shell exists), leaving the quit signals' handling
+// in place while it waits.
+int execute_replacement(lua_State* L);
 
-// Replaces the global print, then math.random and math.randomseed.
+// Replaces the global print, then math.random, math.randomseed and os.execute.
 void installLuaReplacements(lua_State* L);

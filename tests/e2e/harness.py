@@ -12,6 +12,7 @@ import signal
 import subprocess
 import tempfile
 import textwrap
+import threading
 import time
 
 ROOT = os.environ.get("LUMEN_ROOT", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
@@ -105,13 +106,17 @@ class Game:
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
         return Result(proc.returncode, proc.stdout.decode("utf-8", "replace"), self.workdir)
 
-    def start(self, *args, env=None):
-        """Starts the program in the background; finish() collects it."""
-        # As from a terminal: a background job of a non-interactive shell (the test command
-        # run with `&`) would otherwise hand its ignored SIGINT on to the game.
+    def start(self, *args, env=None, own_group=False):
+        """Starts the program in the background; finish() collects it. With `own_group` it
+        leads a process group of its own, as a terminal's foreground job does."""
+        def prepare():
+            # As from a terminal: a background job of a non-interactive shell (the test command
+            # run with `&`) would otherwise hand its ignored SIGINT on to the game.
+            signal.signal(signal.SIGINT, signal.SIG_DFL)
+            if own_group:
+                os.setpgid(0, 0)
         self.process = subprocess.Popen([BINARY] + list(args), cwd=self.workdir, env=self.env(env),
-                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                        preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, preexec_fn=prepare)
         return self.process
 
     def window_id(self, timeout=20):
@@ -148,6 +153,32 @@ class Game:
             self.process.kill()
             self.process.wait()
         shutil.rmtree(self.workdir, ignore_errors=True)
+
+
+def feed_fifo(path, data, timeout=20):
+    """Makes a FIFO at `path` and writes `data` into it from a thread once a reader has
+    opened it (or gives up after `timeout` seconds)."""
+    os.mkfifo(path)
+
+    def write():
+        deadline = time.time() + timeout
+        while True:
+            try:
+                fd = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
+                break
+            except OSError:  # no reader yet
+                if time.time() > deadline:
+                    return
+                time.sleep(0.02)
+        os.set_blocking(fd, True)
+        try:
+            os.write(fd, data)
+        except BrokenPipeError:  # the reader stopped reading
+            pass
+        finally:
+            os.close(fd)
+
+    threading.Thread(target=write, daemon=True).start()
 
 
 def close_window(window_id):

@@ -359,5 +359,42 @@ class DumpOnASmallTmp(unittest.TestCase):
         self.assertEqual(["lumen_drift", "lumen_drift-1.0", "zemble/core.cpp"], [args[0], args[2], args[3]])
 
 
+# Uses all three standard descriptors: more log than standard output's buffer holds, a
+# read from standard input and a line to standard error, then quits.
+STANDARD_STREAMS = HANDLERS + """
+for i = 1, 400 do print(string.format("line %03d of a long log", i)) end
+local line, err = io.read("*l")
+print("stdin: " .. tostring(line) .. ", " .. tostring(err))
+io.stderr:write("to stderr\\n")
+local passes = 0
+function fuckshit() return "" end
+function UI_Loop() passes = passes + 1 if passes >= 3 then TriggerExit() end end
+"""
+
+
+class ClosedStandardDescriptors(unittest.TestCase):
+    """Started with standard input, output or error closed, the game runs as it does with
+    them on /dev/null: nothing else it opens (the display connection) takes their place."""
+
+    def test_a_closed_standard_descriptor_leaves_an_orderly_run(self):
+        for redirection, shows_stdout in ((">&-", False), ("<&-", True), ("2>&-", True)):
+            with self.subTest(redirection=redirection):
+                game = Game(stage=STANDARD_STREAMS)
+                self.addCleanup(game.cleanup)
+                try:
+                    proc = subprocess.run(["bash", "-c", 'exec "$0" ' + redirection, BINARY], cwd=game.workdir,
+                                          env=game.env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                          stderr=subprocess.STDOUT, timeout=60)
+                except subprocess.TimeoutExpired as expired:
+                    self.fail("no end within 60 s: %r" % (expired.output or b"")[-300:])
+                out = proc.stdout.decode("utf-8", "replace")
+                self.assertEqual(0, proc.returncode, out[-2000:])
+                if shows_stdout:
+                    self.assertIn("line 400 of a long log\nstdin: nil, nil\n", out)
+                    self.assertEqual("exiting", [l for l in out.split("\n") if l][-1])
+                else:
+                    self.assertEqual("to stderr\n", out)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -31,6 +31,22 @@ function gcstep() end function render() end function UI_Key() end
 function fuckshit() print("asked for state") return "" end
 """
 
+# The first pass waits for a command; `AFTER` runs once the command has returned.
+EXECUTING = """
+local done = false
+local function touch(name) io.open(name, "w"):close() end
+function UI_Loop()
+  if done then return end
+  done = true
+  touch("executing")
+  print("executed " .. tostring(os.execute("%s")))
+  touch("executed")
+  AFTER()
+end
+function gcstep() end function render() end function UI_Key() end
+function fuckshit() print("asked for state") return "" end
+"""
+
 
 def wait_for_file(path, timeout=20):
     deadline = time.time() + timeout
@@ -92,6 +108,41 @@ class QuitSignals(unittest.TestCase):
                 self.assertEqual(0, result.status, result.stdout)
                 self.assertIn("read ready", result.stdout)
                 self.assertEqual("exiting", [l for l in result.lines if l][-1])
+
+    def test_a_quit_signal_during_os_execute_lets_the_command_end_then_quits_in_order(self):
+        # To the game alone the command runs to its end; to the process group, as a
+        # terminal's Ctrl-C, the command dies of it too (wait status 2).
+        for to_group, executed in ((False, "executed 0"), (True, "executed 2")):
+            with self.subTest(to_group=to_group):
+                game = Game(stage=EXECUTING % "sleep 3" + "function AFTER() end")
+                self.addCleanup(game.cleanup)
+                game.start(own_group=True)
+                wait_for_file(game.path("executing"))
+                time.sleep(0.5)  # inside the command
+                if to_group:
+                    os.killpg(game.process.pid, signal.SIGINT)
+                else:
+                    game.process.send_signal(signal.SIGINT)
+                result = game.finish(timeout=30)
+                self.assertEqual(0, result.status, result.stdout)
+                self.assertIn(executed + "\n", result.stdout)
+                tail = [l for l in result.lines if l][-4:]
+                self.assertEqual(["asked for state", "lua closing", "lua closed", "exiting"], tail)
+
+    def test_a_second_signal_after_a_first_during_os_execute_ends_the_program_at_once(self):
+        game = Game(stage=EXECUTING % "sleep 1" + "function AFTER() while true do end end")
+        self.addCleanup(game.cleanup)
+        game.start()
+        wait_for_file(game.path("executing"))
+        time.sleep(0.3)
+        game.process.send_signal(signal.SIGTERM)
+        wait_for_file(game.path("executed"))  # the script now keeps the game from answering
+        time.sleep(0.2)
+        self.assertIsNone(game.process.poll(), "the first signal asks for an orderly quit")
+        game.process.send_signal(signal.SIGINT)
+        # Well before the first signal's own countdown of a few seconds ends it.
+        result = game.finish(timeout=3)
+        self.assertEqual(-signal.SIGINT, result.status, result.stdout)
 
     def test_a_signal_while_the_start_script_waits_for_its_writer_lets_it_load_then_quits_in_order(self):
         game = Game(stage=None)

@@ -9,7 +9,7 @@ import re
 import subprocess
 import unittest
 
-from harness import Game
+from harness import Game, feed_fifo
 
 RATE = 8000  # analysis rate: plenty for the 440 Hz test tones
 WINDOW = 0.01  # seconds per envelope step
@@ -118,6 +118,24 @@ class PlayedSounds(SoundTestCase):
         (start, end), stepped = self.play_once(0.26)
         self.assertAlmostEqual(0.3, end - start, delta=0.04)
         self.assertAlmostEqual(0.3125, stepped / full, delta=0.02)
+
+    def test_a_sound_file_that_is_a_fifo_plays_as_the_same_bytes_in_a_file_do(self):
+        game = self.make_game("""
+            function timeline(t)
+              if t == 0 then PlaySound_Core("snd", 1) end
+              if t >= 2500 then TriggerExit() end
+            end""")
+        # Longer than a pipe holds at once: the reader takes it in several reads.
+        tone(game, "tone.wav", 1.5)
+        with open(game.path("tone.wav"), "rb") as f:
+            wav = f.read()
+        self.assertGreater(len(wav), 65536)
+        feed_fifo(game.path("data/snd.wav"), wav)
+        result, out = run_with_wave_output(game)
+        self.assertEqual(0, result.status, result.stdout)
+        spans = loud_spans(out)
+        self.assertEqual(1, len(spans), spans)
+        self.assertAlmostEqual(1.5, spans[0][1] - spans[0][0], delta=0.04)
 
     def test_looping_sound_plays_until_stopped(self):
         game = self.make_game("""

@@ -5,7 +5,7 @@ import signal
 import time
 import unittest
 
-from harness import Game, close_window
+from harness import Game, close_window, feed_fifo
 from images import GL_FFI, jpeg_bytes, png_bytes
 
 END_SOON = """
@@ -66,6 +66,21 @@ class TextureFiles(unittest.TestCase):
         self.assertEqual(9, result.lines.count(self.game.workdir))
         self.assertRegex(result.stdout, r"Cannot load image data/g\.png: .+")
         self.assertRegex(result.stdout, r"Cannot load image h\.jpg: .+")
+
+    def test_a_texture_file_that_is_a_fifo_loads_as_the_same_bytes_in_a_file_do(self):
+        # A PNG is read piece by piece; a JPEG is read whole after its first bytes told its kind.
+        for name, width in (("p.png", 3), ("j.jpg", 5)):
+            getattr(self, name[-3:])("files/" + name, width)
+            with open(self.game.path("files/" + name), "rb") as f:
+                feed_fifo(self.game.path("data/" + name), f.read())
+        self.game.write("data/stage.lua", """
+            local function width(name) local t = Texture(name) return t and t:GetWidth() or "nil" end
+            print("widths " .. width("p") .. " " .. width("j"))
+        """ + END_SOON)
+        result = self.game.run()
+        self.assertEqual(0, result.status, result.stdout)
+        self.assertIn("widths 3 5\n", result.stdout)
+        self.assertNotIn("Cannot load image", result.stdout)
 
 
 class TextureHandles(unittest.TestCase):

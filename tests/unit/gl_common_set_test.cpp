@@ -1,6 +1,8 @@
 // The common function set of `gl`, run against a real OpenGL context: error texts and
 // their order, conversions, results read back through OpenGL, and the held arrays.
 #include <GL/gl.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -295,6 +297,27 @@ TEST_F(GlCommon, TexturesAndTheirParameters) {
       {"return gl.GetTexParameter('TEXTURE_2D', 'NEVER,EQUAL,GREATER,FRONT_LEFT,EXP,RENDER_MODE,LUMINANCE8')", "RED"},
       {"gl.DeleteTextures({}) gl.DeleteTextures({-1, 'x'}) return gl.GetError()", "NO_ERROR"},
   });
+}
+
+// Mesa searches all 2^32 texture keys for a block of none once a name at the top of the
+// range has been bound: tens of seconds in one call. A hang of that size fails here at
+// once rather than holding the run.
+TEST_F(GlCommon, NoTexturesAskedForAfterTheHighestNameReturnAtOnce) {
+  struct sigaction hang{};
+  hang.sa_handler = [](int) {
+    static char const text[] = "gl.GenTextures(0) still running after 20 s\n";
+    (void)!write(STDERR_FILENO, text, sizeof text - 1);
+    _exit(1);
+  };
+  struct sigaction previous{};
+  sigaction(SIGALRM, &hang, &previous);
+  alarm(20);
+  expect_all({
+      {"gl.BindTexture('TEXTURE_2D', 4294967295) local none = gl.GenTextures(0) "
+       "gl.BindTexture('TEXTURE_2D', 0) gl.DeleteTextures({4294967295}) return none, gl.GetError()", "{} NO_ERROR"},
+  });
+  alarm(0);
+  sigaction(SIGALRM, &previous, nullptr);
 }
 
 TEST_F(GlCommon, NormalAndTheMatrixLoaders) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/unit/gl_fixture.h"
+#include "zemble/gl_pixels.h"
 
 namespace {
 
@@ -123,6 +124,121 @@ TEST_F(GlUnpack, DrawPixelsTakesThePixelsTheUnpackStateNames) {
     }
   }
   EXPECT_EQ("", eval("gl.PixelMap('PIXEL_MAP_I_TO_R', {0})"));
+}
+
+// A rectangle and the values the unpack rules read for it: up to its last pixel, with no
+// skipped image (a rectangle has one), no rest of the last row and no padding after it.
+struct ExactCase {
+  char const* unpack;    // PixelStore calls
+  int width, height;
+  char const* format;
+  int values;            // the values read
+  char const* elements;  // the elements (from 1) drawn: red, green, blue of each pixel
+};
+
+ExactCase const kExactCases[] = {
+    {"", 2, 2, "RGBA", 16, "1 2 3, 5 6 7, 9 10 11, 13 14 15"},
+    {"gl.PixelStore(" SKIP_IMAGES_NAME ", 1)", 2, 2, "RGBA", 16, "1 2 3, 5 6 7, 9 10 11, 13 14 15"},
+    {"gl.PixelStore(" SKIP_IMAGES_NAME ", 2) gl.PixelStore(" IMAGE_HEIGHT_NAME ", 1)", 2, 2, "RGB", 12,
+     "1 2 3, 4 5 6, 7 8 9, 10 11 12"},
+    {"gl.PixelStore('UNPACK_ROW_LENGTH', 4)", 2, 2, "RGBA", 24, "1 2 3, 5 6 7, 17 18 19, 21 22 23"},
+    {"gl.PixelStore('UNPACK_ROW_LENGTH', 4) gl.PixelStore(" SKIP_IMAGES_NAME ", 1)", 2, 2, "RGB", 18,
+     "1 2 3, 4 5 6, 13 14 15, 16 17 18"},
+    {"gl.PixelStore('UNPACK_ROW_LENGTH', 4) gl.PixelStore('UNPACK_SKIP_ROWS', 1) "
+     "gl.PixelStore('UNPACK_SKIP_PIXELS', 1)",
+     2, 2, "LUMINANCE", 11, "6 6 6, 7 7 7, 10 10 10, 11 11 11"},
+    {"gl.PixelStore('UNPACK_ALIGNMENT', 8)", 1, 3, "LUMINANCE", 5, "1 1 1, 3 3 3, 5 5 5"},
+    {"gl.PixelStore('UNPACK_ALIGNMENT', 8)", 1, 2, "RGB", 7, "1 2 3, 5 6 7"},
+    {"gl.PixelStore('UNPACK_ROW_LENGTH', 1)", 3, 2, "LUMINANCE", 4, "1 1 1, 2 2 2, 3 3 3, 2 2 2, 3 3 3, 4 4 4"},
+    {"gl.PixelStore('UNPACK_SKIP_PIXELS', 2)", 3, 2, "LUMINANCE", 8, "3 3 3, 4 4 4, 5 5 5, 6 6 6, 7 7 7, 8 8 8"},
+};
+
+// The elements named by the red, green and blue of the w × h pixels at the window's
+// corner, bottom row first (element i is drawn as i / 64).
+std::string elements_drawn(int w, int h) {
+  std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  std::string out;
+  for (size_t i = 0; i < rgba.size(); ++i) {
+    if (i % 4 == 3) continue;
+    out += (i == 0 ? "" : i % 4 == 0 ? ", " : " ") + std::to_string((rgba[i] * 64 + 127) / 255);
+  }
+  return out;
+}
+
+// A table holding exactly the values read is drawn, under the script's own state or as the
+// binding's plain copy (bytes swapped); one value fewer is refused.
+TEST_F(GlUnpack, DrawPixelsTakesATableOfExactlyTheValuesRead) {
+  for (bool swap : {false, true}) {
+    for (ExactCase const& c : kExactCases) {
+      std::string state = std::string("gl.PixelStore('UNPACK_SWAP_BYTES', ") + (swap ? "true" : "false") + ") " +
+                          c.unpack + " gl.RasterPos(-1, -1) ";
+      std::string call = "gl.DrawPixels(" + std::to_string(c.width) + ", " + std::to_string(c.height) + ", '" +
+                         c.format + "', ";
+      std::string what = std::string(swap ? "swapped " : "") + c.format + " " + c.unpack;
+      glClear(GL_COLOR_BUFFER_BIT);
+      EXPECT_EQ("NO_ERROR", eval(state + call + numbered_table(c.values, 1.0f / 64, swap) + ") return gl.GetError()"))
+          << what;
+      EXPECT_EQ(c.elements, elements_drawn(c.width, c.height)) << what;
+      EXPECT_EQ(argument_text("DrawPixels"), eval(state + call + numbered_table(c.values - 1, 1.0f / 64, swap) + ")"))
+          << what;
+      initial_unpack();
+    }
+  }
+}
+
+// A stipple's rows hold exactly the bytes read (its last row ends the table); a column
+// fewer is refused. Byte k of the table, counted row by row from 0, is k % 256.
+TEST_F(GlUnpack, StipplesTakeATableOfExactlyTheBytesRead) {
+  std::string rows = "local function rows(n, columns) local t = {} for r = 1, n do t[r] = {} "
+                     "for c = 1, columns do t[r][c] = ((r - 1) * columns + c - 1) % 256 end end return t end "
+                     "gl.PixelStore('UNPACK_ROW_LENGTH', 0) gl.PixelStore('UNPACK_SKIP_PIXELS', 0) ";
+  std::string stored = " local p = gl.GetPolygonStipple() return gl.GetError(), p[1], p[2], p[3], p[4], p[125], p[126], p[127], p[128]";
+  // rows 40 bytes apart, each read from its fifth byte: 31 × 40 + 8 bytes
+  std::string apart_40 = rows + "gl.PixelStore('UNPACK_ROW_LENGTH', 320) gl.PixelStore('UNPACK_SKIP_PIXELS', 32) ";
+  // rows 64 bytes apart, each read from its 29th byte: 31 × 64 + 32 bytes
+  std::string apart_64 = rows + "gl.PixelStore('UNPACK_ROW_LENGTH', 512) gl.PixelStore('UNPACK_SKIP_PIXELS', 224) ";
+  std::string skip_image = rows + "gl.PixelStore(" SKIP_IMAGES_NAME ", 1) ";
+  std::string const refused = argument_text("PolygonStipple");
+  expect_all({
+      {apart_40 + "gl.PolygonStipple(rows(32, 39))" + stored, "NO_ERROR 4 5 6 7 220 221 222 223"},
+      {apart_40 + "gl.PolygonStipple(rows(32, 38))", refused},
+      {apart_64 + "gl.PolygonStipple(rows(63, 32))" + stored, "NO_ERROR 28 29 30 31 220 221 222 223"},
+      {apart_64 + "gl.PolygonStipple(rows(62, 32))", refused},
+      {skip_image + "gl.PolygonStipple(rows(32, 4))" + stored, "NO_ERROR 0 1 2 3 124 125 126 127"},
+      {skip_image + "gl.PolygonStipple(rows(32, 3))", refused},
+  });
+}
+
+// Bitmap pads a table to the bytes read with zeros: exactly those, no more.
+TEST_F(GlUnpack, BitmapsArePaddedToExactlyTheBytesRead) {
+  struct {
+    gl_binding::UnpackState state;
+    int width, height;
+    std::size_t bytes;
+  } const cases[] = {
+      // swap, lsb first, row length, skip rows, skip pixels, image height, skip images, alignment
+      {{0, 0, 0, 0, 0, 0, 0, 4, true}, 3, 2, 4 + 1},
+      {{0, 0, 0, 0, 0, 0, 1, 4, true}, 3, 2, 4 + 1},
+      {{0, 1, 0, 0, 0, 2, 3, 4, true}, 9, 3, 2 * 4 + 2},
+      {{0, 0, 40, 0, 3, 0, 0, 4, true}, 2, 2, 8 + 1},
+      {{0, 0, 0, 0, 0, 0, 0, 8, true}, 600, 3, 2 * 80 + 75},
+      {{0, 0, 1, 0, 0, 0, 0, 4, true}, 16, 2, 4 + 2},
+      {{0, 0, 20, 2, 8, 0, 0, 1, true}, 5, 3, 4 * 3 + 2},
+  };
+  for (auto const& c : cases)
+    EXPECT_EQ(c.bytes, gl_binding::unpack_bytes(c.state, {gl_binding::PixelKind::kBits, c.width, c.height, 1}))
+        << c.width << " x " << c.height << ", row length " << c.state.row_length << ", alignment " << c.state.alignment;
+  // The binding's own copy reads no further: a table of 10 bytes read as 5-pixel rows 8
+  // bytes apart, each from its second byte, whose last byte read is the table's last.
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_EQ("NO_ERROR", eval("gl.PixelStore('UNPACK_ROW_LENGTH', 40) gl.PixelStore('UNPACK_SKIP_PIXELS', 8) "
+                             "gl.Color(1, 1, 1, 1) gl.RasterPos(-1, -1) "
+                             "gl.Bitmap(0, 0, 0, 0, {{0, 248, 0, 0, 0}, {0, 0, 0, 0, 168}}) return gl.GetError()"));
+  std::string bits;
+  std::vector<int> red = reds(5, 2);
+  for (size_t i = 0; i < red.size(); ++i) bits += std::string(i == 5 ? " " : "") + (red[i] > 127 ? "1" : "0");
+  EXPECT_EQ("11111 10101", bits);
 }
 
 // Swapped pixels under an image height below the height (its name joined from three

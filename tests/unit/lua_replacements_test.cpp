@@ -1,7 +1,8 @@
-// The engine's print, math.random and math.randomseed, and the seeding of the
-// engine-wide generator.
+// The engine's print, math.random, math.randomseed and os.execute, and the seeding of
+// the engine-wide generator.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -194,6 +195,73 @@ std::vector<double> expectedFirstDraws(std::int32_t seed) {
     x[j] = t >= 1 ? t - 1 : t;
   }
   return x;
+}
+
+// The values of `code` run in `L`, each as its type and text, or the error it raised.
+std::vector<std::string> resultsOf(lua_State* L, std::string const& code) {
+  lua_settop(L, 0);
+  if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0)
+    return {std::string("error ") + lua_tostring(L, -1)};
+  std::vector<std::string> results;
+  for (int i = 1; i <= lua_gettop(L); ++i) {
+    lua_getfield(L, LUA_GLOBALSINDEX, "tostring");
+    lua_pushvalue(L, i);
+    lua_call(L, 1, 1);
+    results.push_back(std::string(luaL_typename(L, i)) + " " + lua_tostring(L, -1));
+    lua_pop(L, 1);
+  }
+  return results;
+}
+
+TEST_F(Replacements, ExecuteGivesTheLibrarysOwnResults) {
+  lua_State* stock = luaL_newstate();
+  luaL_openlibs(stock);
+  char const* const cases[] = {
+      "return os.execute('true')",
+      "return os.execute('exit 3')",
+      "return os.execute('no-such-command-at-all 2>/dev/null')",
+      "return os.execute('kill -KILL $$')",
+      "return os.execute('kill -TERM $$')",
+      "return os.execute('')",
+      "return os.execute()",
+      "return os.execute(nil)",
+      "return pcall(os.execute, {})",
+      "return os.execute('echo from the command >/dev/null; exit 1')",
+  };
+  for (char const* code : cases) {
+    std::vector<std::string> expected = resultsOf(stock, code);
+    EXPECT_EQ(expected, resultsOf(L, code)) << code;
+  }
+  // Not a coincidence of two failures: success is 0 and a shell exists.
+  EXPECT_EQ(std::vector<std::string>{"number 0"}, resultsOf(L, "return os.execute('true')"));
+  EXPECT_EQ(std::vector<std::string>{"number 1"}, resultsOf(L, "return os.execute()"));
+  lua_close(stock);
+}
+
+volatile sig_atomic_t quit_calls = 0;
+void afterQuit(int) {}
+// As a quit handler does: the first signal hands both signals on to what comes next.
+void onQuit(int) {
+  quit_calls = quit_calls + 1;
+  signal(SIGINT, afterQuit);
+  signal(SIGTERM, afterQuit);
+}
+
+TEST_F(Replacements, ExecuteLeavesTheCallersSignalHandlingAlone) {
+  for (char const* command : {"kill -INT $PPID; sleep 0.2", "kill -TERM $PPID; sleep 0.2"}) {
+    struct sigaction action = {};
+    action.sa_handler = onQuit;  // no SA_RESTART: the wait for the command is interrupted
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    quit_calls = 0;
+    EXPECT_EQ(std::vector<std::string>{"number 0"}, resultsOf(L, std::string("return os.execute('") + command + "')"));
+    EXPECT_EQ(1, quit_calls) << command;
+    struct sigaction now;
+    sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(&afterQuit, now.sa_handler) << command;
+  }
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
 }
 
 TEST(RandomSeeding, SetsTheMinimalStandardValuesAndRefillsOnTheNextDraw) {

@@ -3,6 +3,7 @@
 
   tools/gl_fuzz/run.py --seeds 1-20                  seeds 1 to 20, build/lumen_drift
   tools/gl_fuzz/run.py --minutes 30 --jobs 2 --asan  new seeds for 30 minutes, build-asan's binary
+                                                     (configured and built first when needed)
   tools/gl_fuzz/run.py --minutes 30 --heap-check     under glibc's heap check
   tools/gl_fuzz/run.py --seeds 7 --trace             write every call to seed-7.log.trace
   tools/gl_fuzz/run.py --replay out/seed-7.log.trace [--since F] [--upto F] [--minimize]
@@ -10,9 +11,13 @@
                                                      --minimize drops those the crash does not need
 
 Each run gets a fresh working directory (data/stage.lua, the enumerant names, zemble/wrap.lua,
-the font). A run that does not end with status 0 and its "done" line is a crash: its log is
-kept in the output directory (--out, default /tmp/gl_fuzz) with the seed, the frame and
-the count of calls made before it. Runs start under xvfb-run when no display is set.
+the font). A run that does not end with status 0 and its "done" line is a crash, and one
+still running after --timeout seconds has hung: the log of either is kept in the output
+directory (--out, default /tmp/gl_fuzz) with the seed, the frame and the count of calls
+made before it. --minutes bounds the whole run: at that time the runs still going are
+ended and reported as stopped by the time limit. Without --binary the game is built first
+(build/, or build-asan/ with --asan, configured as ./test does when it is not yet).
+Runs start under xvfb-run when no display is set.
 """
 import argparse
 import os
@@ -36,7 +41,7 @@ ASAN_OPTIONS = ("detect_leaks=0:allocator_may_return_null=1:max_allocation_size_
 
 REPLAY_PRELUDE = """
 function rep(n, v) local t = {} for i = 1, n do t[i] = v end return t end
-function ramp(n) local t = {} for i = 1, n do t[i] = i end return t end
+function ramp(n, first) local t = {} for i = 1, n do t[i] = (first or 1) + i - 1 end return t end
 local frames, last = {}, 0
 local function block(f) f() end
 local function add(where, fn)
@@ -56,14 +61,17 @@ end
 fader = Fader_Make()
 fader:SetOpacity(0.3)
 Perfbar_Set(true)
-local frame = 0
+local frame, made = 0, 0
 local function run(where)
-  for _, calls in ipairs(frames[where] or {}) do calls() end
+  for _, calls in ipairs(frames[where] or {}) do
+    made = made + 1
+    calls()
+  end
 end
 function render() frame = frame + 1 print("gl_fuzz frame " .. frame) run("R" .. frame) end
 function UI_Loop()
   run("U" .. frame)
-  if frame >= last then print("gl_fuzz done") TriggerExit() end
+  if frame >= last then print("gl_fuzz done frames=" .. frame .. " calls=" .. made) TriggerExit() end
 end
 function gcstep() collectgarbage("step") end
 function UI_Key() end
@@ -111,19 +119,28 @@ def memory_limit(args):
     return lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 
 
-def run_game(args, stage_text, game_args, log_path):
-    """Runs one game to its end; returns (status, seconds, the log's text)."""
+# What became of a run: the first two are no finding, the last two are.
+CLEAN, STOPPED_BY_LIMIT, HANG, CRASH = "clean", "stopped", "hang", "crash"
+
+
+def run_game(args, stage_text, game_args, log_path, deadline=None):
+    """Runs one game to its end, for at most --timeout seconds and not past `deadline` (a
+    time.time() value); returns (status, seconds, the log's text). The status is the exit
+    status, HANG when the timeout ended the game, or STOPPED_BY_LIMIT when the deadline did."""
     work = make_workdir(stage_text)
     start = time.time()
+    wait, ended = args.timeout, HANG
+    if deadline is not None and deadline - start < wait:
+        wait, ended = max(0.0, deadline - start), STOPPED_BY_LIMIT
     with open(log_path, "w") as log:
         proc = subprocess.Popen([args.binary, "--noreport"] + game_args, cwd=work, env=game_env(args),
                                 stdout=log, stderr=subprocess.STDOUT, preexec_fn=memory_limit(args))
         try:
-            status = proc.wait(timeout=args.timeout)
+            status = proc.wait(timeout=wait)
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
-            status = "timeout"
+            status = ended
     trace = os.path.join(work, "gl_fuzz_trace.txt")
     if os.path.exists(trace):
         shutil.move(trace, log_path + ".trace")
@@ -154,30 +171,38 @@ def fault_lines(text):
     return [found[r] for r in sorted(found)][:4]
 
 
-def describe(status, text):
-    """One line: how the run ended, where, and the first lines of the fault's report."""
+def describe(status, text, timeout):
+    """What became of the run (CLEAN, STOPPED_BY_LIMIT, HANG or CRASH), and one line saying
+    so: where, and the first lines of the fault's report."""
     frame = last_match(r"gl_fuzz frame (\d+)", text)
     calls = last_match(r"gl_fuzz frame \d+ seed=\d+ calls=(\d+)", text)
+    where = "in frame %s" % frame if frame else "before its first frame"
+    where += " after %s calls" % calls if calls else ""
     if status == 0 and "gl_fuzz done" in text:
-        done = last_match(r"gl_fuzz done .*calls=(\d+)", text)
-        return True, "clean, %s calls" % done
+        return CLEAN, "clean, %s calls" % last_match(r"gl_fuzz done .*calls=(\d+)", text)
+    if status == STOPPED_BY_LIMIT:
+        return STOPPED_BY_LIMIT, "stopped by the time limit " + where
+    if status == HANG:
+        return HANG, "hung: still running after %g s, %s" % (timeout, where)
     fault = [line.strip() for line in fault_lines(text)]
-    return False, "status %s in frame %s after %s calls: %s" % (status, frame, calls, " | ".join(fault[:4]))
+    return CRASH, "status %s %s: %s" % (status, where, " | ".join(fault[:4]))
 
 
-def fuzz_one(args, seed, stage_text):
+def fuzz_one(args, seed, stage_text, deadline):
+    """Runs one seed; returns how it ended, the calls it made and the line that says so."""
     log_path = os.path.join(args.out, "seed-%d.log" % seed)
     words = [w for w, on in (("trace", args.trace), ("mesa", args.mesa), ("noarrays", args.noarrays)) if on]
     game_args = [str(seed), str(args.frames), str(args.calls)] + words
-    status, seconds, text = run_game(args, stage_text, game_args, log_path)
-    clean, line = describe(status, text)
-    if clean and not args.keep_logs:
+    status, seconds, text = run_game(args, stage_text, game_args, log_path, deadline)
+    kind, line = describe(status, text, args.timeout)
+    finding = kind in (HANG, CRASH)
+    if not finding and not args.keep_logs:
         for path in (log_path, log_path + ".trace"):
             if os.path.exists(path):
                 os.unlink(path)
     calls = int(last_match(r"gl_fuzz done .*calls=(\d+)", text) or
                 last_match(r"gl_fuzz frame \d+ seed=\d+ calls=(\d+)", text) or 0)
-    return clean, calls, "seed %d (%.0fs): %s%s" % (seed, seconds, line, "" if clean else " [" + log_path + "]")
+    return kind, calls, "seed %d (%.0fs): %s%s" % (seed, seconds, line, " [" + log_path + "]" if finding else "")
 
 
 def seeds_from(text):
@@ -190,17 +215,17 @@ def fuzz(args):
         stage_text = f.read()
     os.makedirs(args.out, exist_ok=True)
     lock = threading.Lock()
-    totals = {"runs": 0, "crashes": 0, "calls": 0}
+    totals = {"runs": 0, CLEAN: 0, CRASH: 0, HANG: 0, STOPPED_BY_LIMIT: 0, "calls": 0}
     seeds = iter(seeds_from(args.seeds)) if args.seeds else None
     deadline = time.time() + 60 * args.minutes if args.minutes else None
     counter = [args.first_seed]
 
     def next_seed():
         with lock:
+            if deadline is not None and time.time() >= deadline:
+                return None
             if seeds is not None:
                 return next(seeds, None)
-            if time.time() >= deadline:
-                return None
             counter[0] += 1
             return counter[0] - 1
 
@@ -209,10 +234,10 @@ def fuzz(args):
             seed = next_seed()
             if seed is None:
                 return
-            clean, calls, line = fuzz_one(args, seed, stage_text)
+            kind, calls, line = fuzz_one(args, seed, stage_text, deadline)
             with lock:
                 totals["runs"] += 1
-                totals["crashes"] += 0 if clean else 1
+                totals[kind] += 1
                 totals["calls"] += calls
                 print(line, flush=True)
 
@@ -221,8 +246,9 @@ def fuzz(args):
         t.start()
     for t in threads:
         t.join()
-    print("runs %(runs)d, crashes %(crashes)d, calls made about %(calls)d" % totals, flush=True)
-    return 1 if totals["crashes"] else 0
+    print("runs %d, crashes %d, hangs %d, stopped by the time limit %d, calls made about %d"
+          % (totals["runs"], totals[CRASH], totals[HANG], totals[STOPPED_BY_LIMIT], totals["calls"]), flush=True)
+    return 1 if totals[CRASH] or totals[HANG] else 0
 
 
 def traced_calls(log_path, upto=None, since=None):
@@ -269,9 +295,9 @@ def replay(args):
         f.write(stage_text)
     log_path = os.path.join(args.out, "replay.log")
     status, seconds, text = run_game(args, stage_text, [], log_path)
-    clean, line = describe(status, text)
+    kind, line = describe(status, text, args.timeout)
     print("replay of %d calls from %s (%.0fs): %s [%s]" % (len(calls), args.replay, seconds, line, log_path))
-    return 0 if clean else 1
+    return 0 if kind == CLEAN else 1
 
 
 def minimize(args, calls):
@@ -280,11 +306,11 @@ def minimize(args, calls):
 
     def fails(subset):
         status, _, text = run_game(args, replay_stage(subset), [], log_path)
-        return not describe(status, text)[0] and fault_kind(text) == kind
+        return describe(status, text, args.timeout)[0] == CRASH and fault_kind(text) == kind
 
     status, _, text = run_game(args, replay_stage(calls), [], log_path)
     kind = fault_kind(text)
-    if describe(status, text)[0] or kind is None:
+    if describe(status, text, args.timeout)[0] != CRASH or kind is None:
         print("the replay of all %d calls does not crash" % len(calls), flush=True)
         return calls
     chunk = len(calls) // 2
@@ -301,13 +327,36 @@ def minimize(args, calls):
     return calls
 
 
+def build_game(asan):
+    """Builds the game as ./test does (set-up and configuring first, when the build tree is not
+    there yet); returns the binary's path. Exits with a message when a step fails."""
+    tree = os.path.join(ROOT, "build-asan" if asan else "build")
+    configured = os.path.exists(os.path.join(tree, "CMakeCache.txt"))
+    steps = []
+    if not configured or not os.path.exists(os.path.join(ROOT, "Corvine.ttf")):
+        steps.append(["bash", os.path.join(ROOT, "tools", "setup.sh")])
+    if not configured:
+        steps.append(["cmake", "-S", ROOT, "-B", tree, "-DCMAKE_BUILD_TYPE=RelWithDebInfo"] +
+                     (["-DLUMEN_SANITIZE=address"] if asan else []))
+    jobs = [] if os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") else ["-j", str(os.cpu_count() or 2)]
+    steps.append(["cmake", "--build", tree, "--target", "lumen_drift"] + jobs)
+    for step in steps:
+        print("gl_fuzz: " + " ".join(step), flush=True)
+        if subprocess.run(step).returncode != 0:
+            sys.exit("gl_fuzz: this step failed: " + " ".join(step))
+    return os.path.join(tree, "lumen_drift")
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("--binary", help="the game to run (default build/lumen_drift, or build-asan's with --asan)")
-    p.add_argument("--asan", action="store_true", help="run build-asan/lumen_drift")
+    p.add_argument("--binary", help="the game to run, as it is (default: build/lumen_drift, or "
+                   "build-asan/lumen_drift with --asan, each built first)")
+    p.add_argument("--asan", action="store_true", help="run build-asan/lumen_drift (AddressSanitizer)")
     p.add_argument("--heap-check", action="store_true", help="run under glibc's heap check")
     p.add_argument("--seeds", help="a seed or a range of seeds, as 5 or 1-40")
-    p.add_argument("--minutes", type=float, help="new seeds until this much time has passed")
+    p.add_argument("--minutes", type=float,
+                   help="the whole run's time (fractions too): new seeds until then, unless --seeds; "
+                        "runs still going then are stopped")
     p.add_argument("--first-seed", type=int, default=1, help="the first seed with --minutes")
     p.add_argument("--frames", type=int, default=200)
     p.add_argument("--calls", type=int, default=2000, help="calls made in each frame's render")
@@ -324,14 +373,20 @@ def main():
     p.add_argument("--since", type=int, help="with --replay: the first frame to replay")
     p.add_argument("--minimize", action="store_true", help="with --replay: drop every call the crash does not need")
     args = p.parse_args()
-    if not args.binary:
-        args.binary = os.path.join(ROOT, "build-asan" if args.asan else "build", "lumen_drift")
+    if not args.replay and not args.seeds and not args.minutes:
+        p.error("give --seeds, --minutes or --replay")
+    if args.minutes is not None and not args.minutes > 0:
+        p.error("--minutes must be more than 0")
     if not os.environ.get("DISPLAY"):
         os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable] + sys.argv)
+    if args.binary:
+        args.binary = os.path.abspath(args.binary)  # each game runs in a directory of its own
+        if not os.access(args.binary, os.X_OK):
+            p.error("no game to run at " + args.binary)
+    else:
+        args.binary = build_game(args.asan)
     if args.replay:
         return replay(args)
-    if not args.seeds and not args.minutes:
-        p.error("give --seeds, --minutes or --replay")
     return fuzz(args)
 
 

@@ -274,14 +274,17 @@ local function same_value_run(t, n)
 end
 
 local function counting_run(t, n)
-  for i = 1, n do if t[i] ~= i then return false end end
+  if type(t[1]) ~= "number" then return false end
+  for i = 2, n do if t[i] ~= t[1] + i - 1 then return false end end
   return true
 end
 
 local function serialize_table(t, depth)
   local n = #t
   if n > 64 and same_value_run(t, n) then return "rep(" .. n .. "," .. serialize(t[1], depth) .. ")" end
-  if n > 64 and counting_run(t, n) then return "ramp(" .. n .. ")" end
+  if n > 64 and counting_run(t, n) then
+    return t[1] == 1 and "ramp(" .. n .. ")" or "ramp(" .. n .. "," .. serialize(t[1], depth) .. ")"
+  end
   local parts, seen = {}, {}
   for i = 1, n do
     parts[#parts + 1] = serialize(t[i], depth + 1)
@@ -410,13 +413,50 @@ local function avoid(fn, args)
   return false
 end
 
+-- The names that GenTextures and GenLists gave the calls: nothing else deletes them but the
+-- odd random DeleteTextures or DeleteLists, and each holds memory in Mesa (and makes its
+-- searches for free names longer). Once either kind holds more than MADE_BOUND names, the
+-- next frame deletes all of that kind, with the call that deletes each batch.
+local MADE_BOUND = 8192
+local MAKERS = {"GenTextures", "GenLists"}
+local made = {GenTextures = {count = 0}, GenLists = {count = 0}}
+
+local function keep_made(fn, args, ok, result)
+  local batch
+  if not ok then return end
+  if fn == "GenTextures" and type(result) == "table" and #result > 0 then
+    batch = {#result, "DeleteTextures", result}
+  elseif fn == "GenLists" and type(result) == "number" and result ~= 0 then  -- 0: none made
+    local count = math.floor(tonumber(args[1]))  -- as the binding truncates it; at least 1 here
+    batch = {count, "DeleteLists", result, count}
+  else
+    return
+  end
+  local batches = made[fn]
+  batches[#batches + 1] = batch
+  batches.count = batches.count + batch[1]
+end
+
+local function delete_made()
+  if made.GenTextures.count <= MADE_BOUND and made.GenLists.count <= MADE_BOUND then return end
+  if in_primitive_or_unknown() then return end  -- OpenGL deletes nothing inside a primitive
+  for _, fn in ipairs(MAKERS) do
+    if made[fn].count > MADE_BOUND then
+      for _, batch in ipairs(made[fn]) do probe(batch[2], unpack(batch, 3)) end
+      made[fn] = {count = 0}
+    end
+  end
+end
+
 local function call(where, fn, args, n)
   if avoid(fn, args) then return end
   calls_made = calls_made + 1
   if TRACE then trace(where, calls_made, fn, args, n) end
   local started = PROFILE and os.clock()
-  if not pcall(gl[fn], unpack(args, 1, n)) then errors_raised = errors_raised + 1 end
+  local ok, result = pcall(gl[fn], unpack(args, 1, n))
+  if not ok then errors_raised = errors_raised + 1 end
   if PROFILE then PROFILE[fn] = (PROFILE[fn] or 0) + os.clock() - started end
+  keep_made(fn, args, ok, result)
 end
 
 local function print_profile()
@@ -544,6 +584,8 @@ function render()
   frame = frame + 1
   print(string.format("gl_fuzz frame %d seed=%d calls=%d lua=%dk rss=%dk", frame, SEED, calls_made,
                       collectgarbage("count"), resident_kb()))
+  place = "R" .. frame
+  delete_made()
   run_calls("R" .. frame, CALLS)
 end
 

@@ -1,0 +1,395 @@
+// Copies of the window's pixels into textures under every kind of pixel transfer: each
+// texel holds what OpenGL defines (the pixel with the transfer applied), never bytes of
+// the driver's own memory. The heap check run of these tests catches reads outside it.
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/unit/gl_fixture.h"
+
+namespace {
+
+// A pixel transfer as a script sets it, and what it does to a value.
+struct Transfer {
+  std::string name;
+  std::string setup;  // gl calls that set it
+  float scale[4] = {1, 1, 1, 1}, bias[4] = {0, 0, 0, 0};
+  int map_size = 0;  // the four colour maps: value i of n is 1 - i / (n - 1), or 0.25 for n = 1
+  float depth_scale = 1, depth_bias = 0;
+  int shift = 0, offset = 0;
+  int stencil_map_size = 0;  // the stencil map: value i is 7 i + 3 (within 8 bits)
+
+  float color(float c, int channel) const {
+    c = std::clamp(c * scale[channel] + bias[channel], 0.0f, 1.0f);
+    if (map_size == 1) return 0.25f;
+    if (map_size > 1) return 1.0f - std::lround(c * (map_size - 1)) / static_cast<float>(map_size - 1);
+    return c;
+  }
+  float depth(float d) const { return std::clamp(d * depth_scale + depth_bias, 0.0f, 1.0f); }
+  unsigned stencil(unsigned s) const {
+    long v = (shift >= 0 ? static_cast<long>(s) << shift : static_cast<long>(s) >> -shift) + offset;
+    if (stencil_map_size) v = (7 * (v & (stencil_map_size - 1)) + 3) & 255;
+    return static_cast<unsigned>(v & 255);
+  }
+};
+
+// The gl calls that set the four colour maps, or the stencil map, of n values.
+std::string color_maps(int n) {
+  std::string values = "{";
+  for (int i = 0; i < n; ++i) values += std::to_string(n == 1 ? 0.25 : 1.0 - static_cast<double>(i) / (n - 1)) + ",";
+  values += "}";
+  std::string calls = "gl.PixelTransfer('MAP_COLOR', true) ";
+  for (char const* map : {"R_TO_R", "G_TO_G", "B_TO_B", "A_TO_A"})
+    calls += std::string("gl.PixelMap('PIXEL_MAP_") + map + "', " + values + ") ";
+  return calls;
+}
+std::string stencil_map(int n) {
+  std::string values = "{";
+  for (int i = 0; i < n; ++i) values += std::to_string((7 * i + 3) & 255) + ",";
+  return "gl.PixelTransfer('MAP_STENCIL', true) gl.PixelMap('PIXEL_MAP_S_TO_S', " + values + "}) ";
+}
+
+std::vector<Transfer> color_transfers() {
+  std::vector<Transfer> t;
+  // The pointer serves until the next case is added.
+  auto add = [&t](std::string const& name, std::string const& setup) {
+    t.push_back(Transfer{});
+    t.back().name = name;
+    t.back().setup = setup;
+    return &t.back();
+  };
+  add("default", "");
+  add("RED_BIAS 0.5", "gl.PixelTransfer('RED_BIAS', 0.5)")->bias[0] = 0.5f;
+  add("RED_SCALE 0.5", "gl.PixelTransfer('RED_SCALE', 0.5)")->scale[0] = 0.5f;
+  add("GREEN_SCALE 2", "gl.PixelTransfer('GREEN_SCALE', 2)")->scale[1] = 2;
+  add("BLUE_BIAS -0.25", "gl.PixelTransfer('BLUE_BIAS', -0.25)")->bias[2] = -0.25f;
+  add("ALPHA_SCALE 0.5", "gl.PixelTransfer('ALPHA_SCALE', 0.5)")->scale[3] = 0.5f;
+  add("ALPHA_BIAS 0.25", "gl.PixelTransfer('ALPHA_BIAS', 0.25)")->bias[3] = 0.25f;
+  add("INDEX_SHIFT 1", "gl.PixelTransfer('INDEX_SHIFT', 1)");
+  add("INDEX_OFFSET 3", "gl.PixelTransfer('INDEX_OFFSET', 3)");
+  add("DEPTH_BIAS 0.25", "gl.PixelTransfer('DEPTH_BIAS', 0.25)");
+  add("MAP_STENCIL of 16", stencil_map(16));
+  for (int n : {1, 2, 16, 256}) add("MAP_COLOR of " + std::to_string(n), color_maps(n))->map_size = n;
+  Transfer* both = add("RED_BIAS 0.5 and MAP_COLOR of 16", "gl.PixelTransfer('RED_BIAS', 0.5) " + color_maps(16));
+  both->bias[0] = 0.5f;
+  both->map_size = 16;
+  return t;
+}
+
+std::vector<Transfer> depth_stencil_transfers() {
+  std::vector<Transfer> t(7);
+  t[0].name = "default", t[0].setup = "";
+  t[1].name = "DEPTH_SCALE 0.5", t[1].setup = "gl.PixelTransfer('DEPTH_SCALE', 0.5)", t[1].depth_scale = 0.5f;
+  t[2].name = "DEPTH_BIAS 0.25", t[2].setup = "gl.PixelTransfer('DEPTH_BIAS', 0.25)", t[2].depth_bias = 0.25f;
+  t[3].name = "INDEX_SHIFT 1", t[3].setup = "gl.PixelTransfer('INDEX_SHIFT', 1)", t[3].shift = 1;
+  t[4].name = "INDEX_SHIFT -1", t[4].setup = "gl.PixelTransfer('INDEX_SHIFT', -1)", t[4].shift = -1;
+  t[5].name = "INDEX_OFFSET 3", t[5].setup = "gl.PixelTransfer('INDEX_OFFSET', 3)", t[5].offset = 3;
+  t[6].name = "MAP_STENCIL of 16 and RED_BIAS", t[6].setup = stencil_map(16) + "gl.PixelTransfer('RED_BIAS', 0.5)";
+  t[6].stencil_map_size = 16;
+  return t;
+}
+
+class GlTransferCopy : public GlTest {
+ protected:
+  static constexpr int kX = 3, kY = 5, kW = 32, kH = 16;  // the rectangle copied
+
+  void SetUp() override {
+    GlTest::SetUp();
+    // Whatever earlier tests left in the fragment operations stays out of these copies.
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    for (GLenum cap : {GL_STENCIL_TEST, GL_BLEND, GL_ALPHA_TEST, GL_SCISSOR_TEST, GL_COLOR_LOGIC_OP, GL_DEPTH_TEST,
+                       GL_TEXTURE_1D, GL_TEXTURE_2D, GL_FOG, GL_LIGHTING, GL_DITHER})
+      glDisable(cap);
+    glStencilMask(~0u);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glPixelZoom(1, 1);
+    glDrawBuffer(GL_BACK);
+    glReadBuffer(GL_BACK);
+    glGenTextures(2, textures_);
+    glBindTexture(GL_TEXTURE_1D, textures_[0]);
+    glBindTexture(GL_TEXTURE_2D, textures_[1]);
+    fill_window();
+  }
+  void TearDown() override {
+    eval(kDefaults);
+    glDeleteTextures(2, textures_);
+    glPopAttrib();
+    GlTest::TearDown();
+  }
+
+  static constexpr char kDefaults[] =
+      "for _, n in ipairs({'RED', 'GREEN', 'BLUE', 'ALPHA', 'DEPTH'}) do "
+      "gl.PixelTransfer(n .. '_SCALE', 1) gl.PixelTransfer(n .. '_BIAS', 0) end "
+      "gl.PixelTransfer('INDEX_SHIFT', 0) gl.PixelTransfer('INDEX_OFFSET', 0) "
+      "gl.PixelTransfer('MAP_COLOR', false) gl.PixelTransfer('MAP_STENCIL', false)";
+
+  // Known colours, depths and stencil values in the whole window, drawn under the default
+  // transfer, and read back as the window holds them.
+  void fill_window() {
+    std::vector<unsigned char> rgba(kWidth * kHeight * 4), stencil(kWidth * kHeight);
+    std::vector<float> depth(kWidth * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        int i = y * kWidth + x;
+        for (int c = 0; c < 4; ++c) rgba[i * 4 + c] = static_cast<unsigned char>(x * 4 + y * 5 + c * 60 + 1);
+        depth[i] = static_cast<float>(i) / (kWidth * kHeight);
+        stencil[i] = static_cast<unsigned char>(x + 3 * y);
+      }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glWindowPos2i(0, 0);
+    glDrawPixels(kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glDrawPixels(kWidth, kHeight, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    glDisable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDrawPixels(kWidth, kHeight, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
+    colors_.resize(kWidth * kHeight * 4);
+    depths_.resize(kWidth * kHeight);
+    stencils_.resize(kWidth * kHeight);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_FLOAT, colors_.data());
+    glReadPixels(0, 0, kWidth, kHeight, GL_DEPTH_COMPONENT, GL_FLOAT, depths_.data());
+    glReadPixels(0, 0, kWidth, kHeight, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencils_.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  }
+
+  // The texels of a colour texture of `texture_width` that are not what `transfer` makes
+  // of the window's pixels copied from (kX, kY) to (xoffset, yoffset), `rows` of them.
+  // A texture of another base format keeps some of the components: `kept` is "RGBA", "RGB",
+  // "LUMINANCE" (red) or "ALPHA", and the texture gives 0 for the others and 1 for alpha.
+  int wrong_colors(GLenum target, Transfer const& t, int texture_width, int xoffset, int yoffset, int rows,
+                   std::string const& kept = "RGBA") {
+    std::vector<float> texels(static_cast<size_t>(texture_width) * (yoffset + rows) * 4 + 64 * 64 * 4);
+    glGetTexImage(target, 0, GL_RGBA, GL_FLOAT, texels.data());
+    bool keeps[4] = {kept != "ALPHA", kept == "RGBA" || kept == "RGB", kept == "RGBA" || kept == "RGB",
+                     kept == "RGBA" || kept == "ALPHA"};
+    int wrong = 0;
+    for (int j = 0; j < rows; ++j)
+      for (int i = 0; i < kW; ++i)
+        for (int c = 0; c < 4; ++c) {
+          float got = texels[((j + yoffset) * texture_width + i + xoffset) * 4 + c];
+          float want = keeps[c] ? t.color(colors_[((kY + j) * kWidth + kX + i) * 4 + c], c) : c == 3 ? 1 : 0;
+          if (!(std::fabs(got - want) <= 1.5f / 255)) ++wrong;
+        }
+    return wrong;
+  }
+
+  // The same for a depth texture, and for a depth and stencil one (24 and 8 bits).
+  int wrong_depths(Transfer const& t, int texture_width, int xoffset, int yoffset, bool with_stencil) {
+    std::vector<GLuint> texels(static_cast<size_t>(texture_width) * (yoffset + kH) + 64 * 64);
+    if (with_stencil)
+      glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, texels.data());
+    else
+      glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, texels.data());
+    int wrong = 0;
+    for (int j = 0; j < kH; ++j)
+      for (int i = 0; i < kW; ++i) {
+        GLuint v = texels[(j + yoffset) * texture_width + i + xoffset];
+        int from = (kY + j) * kWidth + kX + i;
+        float depth = with_stencil ? (v >> 8) / 16777215.0f : static_cast<float>(v / 4294967295.0);
+        if (!(std::fabs(depth - t.depth(depths_[from])) <= 1e-4f)) ++wrong;
+        if (with_stencil && (v & 255) != t.stencil(stencils_[from])) ++wrong;
+      }
+    return wrong;
+  }
+
+  // Runs the transfer's setup and then `copy`, and sets the default transfer back.
+  void copy_under(Transfer const& t, std::string const& copy) {
+    EXPECT_EQ("NO_ERROR", eval(t.setup + " " + copy + " return gl.GetError()")) << t.name << ": " << copy;
+    eval(kDefaults);
+  }
+
+  GLuint textures_[2] = {};
+  std::vector<float> colors_, depths_;
+  std::vector<unsigned char> stencils_;
+};
+
+TEST_F(GlTransferCopy, ColourCopiesHoldThePixelsAsTheTransferMakesThem) {
+  for (Transfer const& t : color_transfers()) {
+    for (std::string format : {"RGBA8", "RGB", "LUMINANCE", "ALPHA"}) {
+      copy_under(t, "gl.CopyTexImage(0, '" + format + "', 0, 3, 5, 32, 16)");
+      EXPECT_EQ(0, wrong_colors(GL_TEXTURE_2D, t, kW, 0, 0, kH, format == "RGBA8" ? "RGBA" : format))
+          << "CopyTexImage 2D into " << format << " under " << t.name;
+    }
+    // border 1: the image inside the border comes from one pixel in
+    copy_under(t, "gl.CopyTexImage(0, 'RGBA8', 1, 2, 4, 34, 18)");
+    EXPECT_EQ(0, wrong_colors(GL_TEXTURE_2D, t, kW, 0, 0, kH)) << "CopyTexImage 2D with a border under " << t.name;
+    copy_under(t, "gl.CopyTexImage(0, 'RGBA8', 0, 3, 5, 32)");
+    EXPECT_EQ(0, wrong_colors(GL_TEXTURE_1D, t, kW, 0, 0, 1)) << "CopyTexImage 1D under " << t.name;
+
+    std::vector<float> zeros(64 * 64 * 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 64, 0, GL_RGBA, GL_FLOAT, zeros.data());
+    glTexImage1D(GL_TEXTURE_1D, 0, GL_RGBA8, 64, 0, GL_RGBA, GL_FLOAT, zeros.data());
+    // level, x, y, xoffset, width, yoffset, height
+    copy_under(t, "gl.CopyTexSubImage(0, 3, 5, 2, 32, 7, 16)");
+    EXPECT_EQ(0, wrong_colors(GL_TEXTURE_2D, t, 64, 2, 7, kH)) << "CopyTexSubImage 2D under " << t.name;
+    copy_under(t, "gl.CopyTexSubImage(0, 3, 5, 2, 32)");
+    EXPECT_EQ(0, wrong_colors(GL_TEXTURE_1D, t, 64, 2, 0, 1)) << "CopyTexSubImage 1D under " << t.name;
+  }
+}
+
+TEST_F(GlTransferCopy, DepthAndStencilCopiesHoldTheValuesAsTheTransferMakesThem) {
+  for (Transfer const& t : depth_stencil_transfers()) {
+    copy_under(t, "gl.CopyTexImage(0, 'DEPTH_COMPONENT', 0, 3, 5, 32, 16)");
+    EXPECT_EQ(0, wrong_depths(t, kW, 0, 0, false)) << "CopyTexImage under " << t.name;
+    std::vector<GLuint> zeros(64 * 64);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, 64, 64, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
+                 zeros.data());
+    copy_under(t, "gl.CopyTexSubImage(0, 3, 5, 4, 32, 6, 16)");
+    EXPECT_EQ(0, wrong_depths(t, 64, 4, 6, true)) << "CopyTexSubImage into DEPTH24_STENCIL8 under " << t.name;
+  }
+}
+
+// CopyPixels draws at the raster position what ReadPixels gives under the transfer: each
+// case copies the rectangle at (sx, sy) to the raster position (40, 30), or the part of it
+// inside the window (columns from `first` on), and the window's pixels there are checked.
+TEST_F(GlTransferCopy, CopyPixelsDrawsThePixelsAsTheTransferMakesThem) {
+  struct PixelCopy {
+    Transfer transfer;
+    char const* type;
+    int sx, sy, first;
+  };
+  std::vector<PixelCopy> cases;
+  for (Transfer const& t : color_transfers()) cases.push_back({t, "COLOR", 3, 5, 0});
+  for (Transfer const& t : depth_stencil_transfers()) {
+    cases.push_back({t, "DEPTH", 3, 5, 0});
+    cases.push_back({t, "STENCIL", 3, 5, 0});
+  }
+  Transfer bias = color_transfers()[1];
+  cases.push_back({bias, "COLOR", 30, 20, 0});  // overlapping its destination
+  cases.push_back({bias, "COLOR", -4, 5, 4});   // partly left of the window
+  constexpr int kCopyW = 16, kCopyH = 8, kToX = 40, kToY = 30;
+  GLint alpha_bits = 0;  // a window without alpha reads back alpha 1 wherever it is drawn
+  glGetIntegerv(GL_ALPHA_BITS, &alpha_bits);
+  for (PixelCopy const& c : cases) {
+    glWindowPos2i(kToX, kToY);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    std::string copy = "gl.CopyPixels(" + std::to_string(c.sx) + ", " + std::to_string(c.sy) + ", 16, 8, '" +
+                       c.type + "')";
+    copy_under(c.transfer, copy);
+    glDisable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    std::vector<float> got(kCopyW * kCopyH * 4);
+    std::vector<unsigned char> got_stencil(kCopyW * kCopyH);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(kToX, kToY, kCopyW, kCopyH, GL_RGBA, GL_FLOAT, got.data());
+    if (c.type[0] == 'D') glReadPixels(kToX, kToY, kCopyW, kCopyH, GL_DEPTH_COMPONENT, GL_FLOAT, got.data());
+    glReadPixels(kToX, kToY, kCopyW, kCopyH, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, got_stencil.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    int wrong = 0;
+    for (int j = 0; j < kCopyH; ++j)
+      for (int i = c.first; i < kCopyW; ++i) {
+        int from = (c.sy + j) * kWidth + c.sx + i, to = j * kCopyW + i;
+        if (c.type[0] == 'C') {
+          for (int k = 0; k < 4; ++k) {
+            float want = k == 3 && alpha_bits == 0 ? 1 : c.transfer.color(colors_[from * 4 + k], k);
+            if (!(std::fabs(got[to * 4 + k] - want) <= 1.5f / 255)) ++wrong;
+          }
+        } else if (c.type[0] == 'D') {
+          if (!(std::fabs(got[to] - c.transfer.depth(depths_[from])) <= 1e-4f)) ++wrong;
+        } else if (got_stencil[to] != c.transfer.stencil(stencils_[from])) {
+          ++wrong;
+        }
+      }
+    EXPECT_EQ(0, wrong) << copy << " under " << c.transfer.name;
+    fill_window();
+  }
+}
+
+// DrawPixels under each transfer: the pixels drawn at (40, 30) are what the transfer makes
+// of the script's values, for colours of several formats and for stencil indices.
+TEST_F(GlTransferCopy, DrawPixelsDrawsThePixelsAsTheTransferMakesThem) {
+  struct PixelDraw {
+    Transfer transfer;
+    char const* format;
+    int components;
+  };
+  std::vector<PixelDraw> cases;
+  for (Transfer const& t : color_transfers()) {
+    cases.push_back({t, "RGBA", 4});
+    if (t.map_size == 16) cases.push_back({t, "LUMINANCE", 1});
+    if (t.map_size == 16) cases.push_back({t, "RGB", 3});
+  }
+  for (Transfer const& t : depth_stencil_transfers()) cases.push_back({t, "STENCIL_INDEX", 1});
+  constexpr int kDrawW = 16, kDrawH = 8;
+  GLint alpha_bits = 0;
+  glGetIntegerv(GL_ALPHA_BITS, &alpha_bits);
+  // Colour c of pixel i: never a multiple of 17, which the bias and the map of 16 would put
+  // halfway between two entries.
+  auto value = [](int i, int c) {
+    int k = (i * 37 + c * 71) % 255;
+    return static_cast<float>(k % 17 ? k : k + 1) / 255.0f;
+  };
+  for (PixelDraw const& d : cases) {
+    bool stencil = d.components == 1 && d.format[0] == 'S';
+    std::string table = "{";
+    for (int i = 0; i < kDrawW * kDrawH; ++i)
+      for (int c = 0; c < d.components; ++c)
+        table += stencil ? std::to_string((i * 7) % 256) + "," : std::to_string(value(i, c)) + ",";
+    glWindowPos2i(40, 30);
+    copy_under(d.transfer, std::string("gl.DrawPixels(16, 8, '") + d.format + "', " + table + "})");
+    std::vector<float> got(kDrawW * kDrawH * 4);
+    std::vector<unsigned char> got_stencil(kDrawW * kDrawH);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(40, 30, kDrawW, kDrawH, GL_RGBA, GL_FLOAT, got.data());
+    glReadPixels(40, 30, kDrawW, kDrawH, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, got_stencil.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    int wrong = 0;
+    for (int i = 0; i < kDrawW * kDrawH; ++i) {
+      if (stencil) {
+        if (got_stencil[i] != d.transfer.stencil(static_cast<unsigned>((i * 7) % 256))) ++wrong;
+        continue;
+      }
+      float rgba[4] = {0, 0, 0, 1};
+      if (d.components == 4) for (int c = 0; c < 4; ++c) rgba[c] = value(i, c);
+      if (d.components == 3) for (int c = 0; c < 3; ++c) rgba[c] = value(i, c);
+      if (d.components == 1) rgba[0] = rgba[1] = rgba[2] = value(i, 0);
+      for (int c = 0; c < 4; ++c) {
+        float want = c == 3 && alpha_bits == 0 ? 1 : d.transfer.color(rgba[c], c);
+        if (!(std::fabs(got[i * 4 + c] - want) <= 1.5f / 255)) ++wrong;
+      }
+    }
+    EXPECT_EQ(0, wrong) << "DrawPixels " << d.format << " under " << d.transfer.name;
+  }
+}
+
+// The red bias set by the first case stays for the others.
+TEST_F(GlTransferCopy, CopiesUnderATransferKeepTheirErrorsAndTheScriptsState) {
+  expect_all({
+      {"gl.PixelTransfer('RED_BIAS', 0.5) gl.CopyTexImage(0, 'RGBA8', 0, 0, 0, -1, 4) return gl.GetError()",
+       "INVALID_VALUE"},
+      {"gl.CopyTexImage(0, 'RGBA8', 0, 0, 0, 4, 4) gl.CopyTexSubImage(0, 0, 0, 2, 4, 2, 4) return gl.GetError()",
+       "INVALID_VALUE"},
+      {"gl.PixelStore('PACK_ALIGNMENT', 8) gl.PixelStore('UNPACK_ROW_LENGTH', 7) "
+       "gl.CopyTexImage(0, 'RGBA8', 0, 0, 0, 4, 4) gl.CopyTexSubImage(0, 0, 0, 0, 2, 0, 2) "
+       "local state = {gl.GetArray('PACK_ALIGNMENT')[1], gl.GetArray('UNPACK_ROW_LENGTH')[1], "
+       "gl.GetArray('RED_BIAS')[1]} "
+       "gl.PixelStore('PACK_ALIGNMENT', 4) gl.PixelStore('UNPACK_ROW_LENGTH', 0) return state, gl.GetError()",
+       "{8,7,0.5} NO_ERROR"},
+  });
+}
+
+// A list that holds a copy runs it under whatever transfer is set when it is called, where
+// nothing can route it: such a copy is refused and goes into no list.
+TEST_F(GlTransferCopy, CopiesAreRefusedWhileAListIsCompiled) {
+  expect_all({
+      {"local list = gl.GenLists(1) gl.NewList(list, 'COMPILE') "
+       "local image = pcall(gl.CopyTexImage, 0, 'RGBA8', 0, 0, 0, 4, 4) "
+       "local sub = pcall(gl.CopyTexSubImage, 0, 0, 0, 0, 2, 0, 2) gl.EndList() gl.DeleteLists(list, 1) "
+       "return image, sub, gl.GetError()",
+       "false false NO_ERROR"},
+      {"gl.NewList(gl.GenLists(1), 'COMPILE_AND_EXECUTE') local _, e = pcall(gl.CopyTexImage, 0, 'RGBA', 0, 0, 0, 4) "
+       "gl.EndList() return e",
+       argument_text("CopyTexImage").substr(7)},
+  });
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// Copies into textures under the script's pixel transfer: read back as glReadPixels gives
+// the pixels, uploaded under the default transfer.
+#include "zemble/gl_transfer_copy.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "vorn/client_state.h"
+
+namespace gl_binding {
+
+namespace {
+
+constexpr GLint kUnanswered = -1;
+
+// Rows are read and uploaded in bands of at most this many pixels, so a large texture
+// needs no large buffer.
+constexpr std::size_t kBandPixels = 1 << 16;
+
+enum class Texels { kColor, kDepth, kDepthStencil };
+
+Texels texels_of(GLenum target, GLint level) {
+  GLint depth = 0, stencil = 0;
+  glGetTexLevelParameteriv(target, level, GL_TEXTURE_DEPTH_SIZE, &depth);
+  glGetTexLevelParameteriv(target, level, GL_TEXTURE_STENCIL_SIZE, &stencil);
+  if (depth <= 0) return Texels::kColor;
+  return stencil > 0 ? Texels::kDepthStencil : Texels::kDepth;
+}
+
+// One band of pixels as the upload takes it: its format, type and values.
+struct Band {
+  GLenum format, type;
+  std::vector<GLfloat> floats;    // RGBA or depth
+  std::vector<GLuint> packed;     // depth and stencil, 24 and 8 bits
+};
+
+// Reads the width × height pixels at (x, y) under the current transfer. Colours come back
+// clamped to [0, 1], as OpenGL defines them read from a fixed-point buffer.
+void read_band(Texels texels, GLint x, GLint y, GLsizei width, GLsizei height, Band& band) {
+  std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  switch (texels) {
+    case Texels::kColor:
+      band.format = GL_RGBA, band.type = GL_FLOAT;
+      band.floats.assign(4 * pixels, 0.0f);
+      glReadPixels(x, y, width, height, GL_RGBA, GL_FLOAT, band.floats.data());
+      for (GLfloat& value : band.floats) value = std::clamp(value, 0.0f, 1.0f);
+      return;
+    case Texels::kDepth:
+      band.format = GL_DEPTH_COMPONENT, band.type = GL_FLOAT;
+      band.floats.assign(pixels, 0.0f);
+      glReadPixels(x, y, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, band.floats.data());
+      return;
+    case Texels::kDepthStencil: {
+      band.format = GL_DEPTH_STENCIL, band.type = GL_UNSIGNED_INT_24_8;
+      band.floats.assign(pixels, 0.0f);
+      std::vector<GLubyte> stencil(pixels, 0);
+      glReadPixels(x, y, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, band.floats.data());
+      glReadPixels(x, y, width, height, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
+      band.packed.resize(pixels);
+      for (std::size_t i = 0; i < pixels; ++i) {
+        auto depth = static_cast<GLuint>(std::clamp(band.floats[i], 0.0f, 1.0f) * 16777215.0f + 0.5f);
+        band.packed[i] = depth << 8 | stencil[i];
+      }
+      return;
+    }
+  }
+}
+
+void const* band_values(Band const& band) {
+  return band.type == GL_UNSIGNED_INT_24_8 ? static_cast<void const*>(band.packed.data())
+                                            : static_cast<void const*>(band.floats.data());
+}
+
+// What glCopyPixels copies for its type, as glReadPixels and glDrawPixels take it.
+struct CopiedPixels {
+  GLenum type, format, element;
+  std::size_t bytes;  // a pixel
+};
+constexpr CopiedPixels kCopiedPixels[] = {
+    {GL_COLOR, GL_RGBA, GL_FLOAT, 4 * sizeof(GLfloat)},
+    {GL_DEPTH, GL_DEPTH_COMPONENT, GL_FLOAT, sizeof(GLfloat)},
+    {GL_STENCIL, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, 1},
+};
+
+CopiedPixels const* copied_pixels(GLenum type) {
+  for (CopiedPixels const& c : kCopiedPixels)
+    if (c.type == type) return &c;
+  return nullptr;
+}
+
+bool renders() {
+  GLint mode = 0;
+  glGetIntegerv(GL_RENDER_MODE, &mode);
+  return mode == GL_RENDER;
+}
+
+// Moves the raster position by (dx, dy) in window coordinates, drawing nothing.
+void move_raster(GLfloat dx, GLfloat dy) {
+  if (dx != 0 || dy != 0) glBitmap(0, 0, 0, 0, dx, dy, nullptr);
+}
+
+// The part [from, to) of [start, start + length) that a framebuffer may hold: [0, limit).
+bool clip(GLint start, GLsizei length, GLint limit, GLint& from, GLint& to) {
+  long long end = static_cast<long long>(start) + length;
+  from = std::max(start, 0);
+  to = static_cast<GLint>(std::min<long long>(end, limit));
+  return from < to;
+}
+
+}  // namespace
+
+TransferRoute transfer_route() {
+  GLint list = kUnanswered;
+  glGetIntegerv(GL_LIST_INDEX, &list);
+  if (list == kUnanswered) return TransferRoute::kOpenGL;  // OpenGL refuses the copy there
+  if (list != 0) return TransferRoute::kRefused;
+  return IsDefaultPixelTransfer() ? TransferRoute::kOpenGL : TransferRoute::kThroughClient;
+}
+
+void redo_under_transfer(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y,
+                         GLsizei width, GLsizei height) {
+  if (width <= 0 || height <= 0) return;
+  bool one_dimension = target == GL_TEXTURE_1D;
+  if (one_dimension) height = 1;
+  Texels texels = texels_of(target, level);
+  TightPixelStore store;
+  GLsizei band_rows = static_cast<GLsizei>(std::max<std::size_t>(1, kBandPixels / static_cast<std::size_t>(width)));
+  Band band;
+  for (GLsizei row = 0; row < height; row += band_rows) {
+    GLsizei rows = std::min(band_rows, height - row);
+    read_band(texels, x, y + row, width, rows, band);
+    DefaultPixelTransfer transfer;
+    if (one_dimension)
+      glTexSubImage1D(target, level, xoffset, width, band.format, band.type, band_values(band));
+    else
+      glTexSubImage2D(target, level, xoffset, yoffset + row, width, rows, band.format, band.type, band_values(band));
+  }
+  own_calls_failed();  // an upload OpenGL refuses leaves the texels of its own copy
+}
+
+void copy_pixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) {
+  CopiedPixels const* pixels = copied_pixels(type);
+  GLint limits[2] = {0, 0}, x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  if (pixels && width > 0 && height > 0 && transfer_route() == TransferRoute::kThroughClient && renders())
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, limits);
+  std::unique_ptr<unsigned char, void (*)(void*)> values(nullptr, std::free);
+  if (clip(x, width, limits[0], x0, x1) && clip(y, height, limits[1], y0, y1))
+    values.reset(static_cast<unsigned char*>(
+        std::calloc(static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(y1 - y0), pixels->bytes)));
+  if (!values) {  // no route: OpenGL's own copy, which stays inside its memory
+    glCopyPixels(x, y, width, height, type);
+    return;
+  }
+  keep_pending_gl_error();
+  TightPixelStore store;
+  glReadPixels(x0, y0, x1 - x0, y1 - y0, pixels->format, pixels->element, values.get());
+  if (script_call_failed()) return;
+  GLfloat zoom_x = 1, zoom_y = 1;
+  glGetFloatv(GL_ZOOM_X, &zoom_x);
+  glGetFloatv(GL_ZOOM_Y, &zoom_y);
+  GLfloat dx = static_cast<GLfloat>(x0 - x) * zoom_x, dy = static_cast<GLfloat>(y0 - y) * zoom_y;
+  DefaultPixelTransfer transfer;
+  move_raster(dx, dy);
+  glDrawPixels(x1 - x0, y1 - y0, pixels->format, pixels->element, values.get());
+  move_raster(-dx, -dy);
+}
+
+}  // namespace gl_binding

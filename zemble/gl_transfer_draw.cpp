@@ -1,0 +1,114 @@
+// The pixel transfer applied by the binding to pixels drawn with DrawPixels.
+#include "zemble/gl_transfer_draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "vorn/pixel_transfer.h"
+#include "zemble/gl_transfer_copy.h"
+
+namespace gl_binding {
+
+namespace {
+
+// Where each RGBA component of a pixel of a colour format comes from: the index of the
+// pixel's value, or -1 for 0 (red, green, blue) and 1 (alpha).
+struct ColorFormat {
+  GLenum format;
+  int components;
+  int from[4];
+};
+constexpr ColorFormat kColorFormats[] = {
+    {GL_RED, 1, {0, -1, -1, -1}},  {GL_GREEN, 1, {-1, 0, -1, -1}},          {GL_BLUE, 1, {-1, -1, 0, -1}},
+    {GL_ALPHA, 1, {-1, -1, -1, 0}}, {GL_RGB, 3, {0, 1, 2, -1}},             {GL_RGBA, 4, {0, 1, 2, 3}},
+    {GL_BGR, 3, {2, 1, 0, -1}},     {GL_BGRA, 4, {2, 1, 0, 3}},             {GL_LUMINANCE, 1, {0, 0, 0, -1}},
+    {GL_LUMINANCE_ALPHA, 2, {0, 0, 0, 1}},
+};
+
+ColorFormat const* color_format(GLenum format) {
+  for (ColorFormat const& f : kColorFormats)
+    if (f.format == format) return &f;
+  return nullptr;
+}
+
+GLint integer(GLenum pname) {
+  GLint value = 0;
+  glGetIntegerv(pname, &value);
+  return value;
+}
+
+std::vector<GLfloat> pixel_map(GLenum map, GLenum size) {
+  std::vector<GLfloat> values(static_cast<std::size_t>(std::max(integer(size), 1)), 0.0f);
+  glGetPixelMapfv(map, values.data());
+  return values;
+}
+
+// Each pixel made RGBA, scaled, biased, clamped and looked up in the colour maps.
+std::vector<GLfloat> mapped_colors(std::size_t pixels, ColorFormat const& f, GLfloat const* in) {
+  static constexpr GLenum kScale[] = {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE, GL_ALPHA_SCALE};
+  static constexpr GLenum kBias[] = {GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS, GL_ALPHA_BIAS};
+  static constexpr GLenum kMap[] = {GL_PIXEL_MAP_R_TO_R, GL_PIXEL_MAP_G_TO_G, GL_PIXEL_MAP_B_TO_B,
+                                    GL_PIXEL_MAP_A_TO_A};
+  static constexpr GLenum kSize[] = {GL_PIXEL_MAP_R_TO_R_SIZE, GL_PIXEL_MAP_G_TO_G_SIZE, GL_PIXEL_MAP_B_TO_B_SIZE,
+                                     GL_PIXEL_MAP_A_TO_A_SIZE};
+  GLfloat scale[4], bias[4];
+  std::vector<GLfloat> maps[4];
+  for (int c = 0; c < 4; ++c) {
+    glGetFloatv(kScale[c], &scale[c]);
+    glGetFloatv(kBias[c], &bias[c]);
+    maps[c] = pixel_map(kMap[c], kSize[c]);
+  }
+  std::vector<GLfloat> out(pixels * 4);
+  for (std::size_t p = 0; p < pixels; ++p, in += f.components)
+    for (int c = 0; c < 4; ++c) {
+      GLfloat value = f.from[c] < 0 ? (c == 3 ? 1.0f : 0.0f) : in[f.from[c]];
+      value = std::clamp(value * scale[c] + bias[c], 0.0f, 1.0f);
+      auto last = static_cast<GLfloat>(maps[c].size() - 1);
+      out[p * 4 + c] = maps[c][static_cast<std::size_t>(std::lround(value * last))];
+    }
+  return out;
+}
+
+// Each index shifted, offset and, under MAP_STENCIL, looked up in the stencil map; the
+// integer part as the stencil buffer's bits hold it.
+std::vector<GLfloat> mapped_stencil(std::size_t pixels, GLfloat const* in) {
+  GLint shift = integer(GL_INDEX_SHIFT), offset = integer(GL_INDEX_OFFSET), bits = integer(GL_STENCIL_BITS);
+  // The map as floats: this Mesa's glGetPixelMapuiv gives the bits of the floats it keeps.
+  std::vector<GLfloat> map;
+  if (integer(GL_MAP_STENCIL)) map = pixel_map(GL_PIXEL_MAP_S_TO_S, GL_PIXEL_MAP_S_TO_S_SIZE);
+  long long mask = bits >= 31 ? 0x7fffffffLL : (1LL << std::max(bits, 0)) - 1;
+  std::vector<GLfloat> out(pixels);
+  for (std::size_t p = 0; p < pixels; ++p) {
+    double shifted = std::floor(std::ldexp(static_cast<double>(in[p]), shift)) + offset;
+    long long index = std::isfinite(shifted) ? static_cast<long long>(std::clamp(shifted, -4e18, 4e18)) : 0;
+    if (!map.empty()) index = std::llround(map[static_cast<std::size_t>(index) & (map.size() - 1)]);
+    out[p] = static_cast<GLfloat>(index & mask);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool draw_pixels_under_transfer(GLsizei width, GLsizei height, GLenum format, GLfloat const* pixels) {
+  if (width <= 0 || height <= 0 || transfer_route() != TransferRoute::kThroughClient) return false;
+  std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  std::vector<GLfloat> drawn;
+  GLenum drawn_format = format;
+  ColorFormat const* colors = color_format(format);
+  if (colors && integer(GL_MAP_COLOR)) {
+    drawn = mapped_colors(count, *colors, pixels);
+    drawn_format = GL_RGBA;
+  } else if (format == GL_STENCIL_INDEX && (integer(GL_INDEX_SHIFT) || integer(GL_INDEX_OFFSET) ||
+                                            integer(GL_MAP_STENCIL))) {
+    drawn = mapped_stencil(count, pixels);
+  } else {
+    return false;
+  }
+  DefaultPixelTransfer transfer;
+  glDrawPixels(width, height, drawn_format, GL_FLOAT, drawn.data());
+  return true;
+}
+
+}  // namespace gl_binding
