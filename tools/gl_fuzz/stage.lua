@@ -351,9 +351,13 @@ local frame, calls_made, errors_raised = 0, 0, 0
 -- word "mesa" is given: a list called while another is compiled (then a primitive begun
 -- in the list crashes glEndList, or the call crashes inside an open primitive). The
 -- other faults then stay reachable in a run instead of the first of these ending it. The
--- same for a copy into a texture while the read buffer is NONE.
+-- same for a copy into a texture while the read buffer is NONE, and for a primitive put
+-- into a list being compiled: Mesa writes 4 bytes past a block of the list whenever the
+-- block holds exactly 253 nodes as the primitive's vertices are placed, a count nothing
+-- outside Mesa can see (mesa_faults/README.md).
 local AVOID_MESA_FAULTS = not flags.mesa
 local LIST_CALLS = {CallList = true, CallLists = true}
+local PRIMITIVE_CALLS = {Begin = true, Rect = true, DrawArrays = true, DrawElements = true}
 local avoided = 0
 
 local function compiling_or_unknown()
@@ -389,7 +393,7 @@ end
 
 local function known_fault(fn, args)
   if AVOID_MESA_FAULTS then
-    if LIST_CALLS[fn] and compiling_or_unknown() then return true end
+    if (LIST_CALLS[fn] or PRIMITIVE_CALLS[fn]) and compiling_or_unknown() then return true end
     if (fn == "CopyTexImage" or fn == "CopyTexSubImage") and read_buffer_none() then return true end
   end
   if AVOID_ARRAY_FAULTS then
