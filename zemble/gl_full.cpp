@@ -362,6 +362,19 @@ int draw_pixels(lua_State* L, char const* name) {
 
 // Copies into textures -----------------------------------------------------------------
 
+// Makes `own_copy` (OpenGL's copy into a texture) by the route the pixel transfer calls
+// for; true when its texels must then be redone under the script's transfer.
+template <class Copy>
+bool copy_needs_redo(lua_State* L, char const* name, Copy own_copy) {
+  TransferRoute route = transfer_route();
+  if (route == TransferRoute::kRefused) argument_error(L, name);
+  if (route == TransferRoute::kOpenGL) {
+    own_copy();
+    return false;
+  }
+  return copied_under_default_transfer(own_copy);
+}
+
 // Level, internal format, border, x, y, width and, for two dimensions, height. Under a
 // pixel transfer other than the default, OpenGL's copy is made under the default one and
 // its texels then get the pixels as the script's transfer gives them.
@@ -381,13 +394,7 @@ int copy_tex_image(lua_State* L, char const* name) {
     else
       glCopyTexImage1D(target, level, internal_format, x, y, width, border);
   };
-  TransferRoute route = transfer_route();
-  if (route == TransferRoute::kRefused) argument_error(L, name);
-  if (route == TransferRoute::kOpenGL) {
-    own_copy();
-    return 0;
-  }
-  if (!copied_under_default_transfer(own_copy)) return 0;
+  if (!copy_needs_redo(L, name, own_copy)) return 0;
   // OpenGL may keep the border, or strip it and keep the image inside it.
   GLint kept_border = border;
   glGetTexLevelParameteriv(target, level, GL_TEXTURE_BORDER, &kept_border);
@@ -413,13 +420,7 @@ int copy_tex_sub_image(lua_State* L, char const* name) {
     else
       glCopyTexSubImage1D(target, level, xoffset, x, y, width);
   };
-  TransferRoute route = transfer_route();
-  if (route == TransferRoute::kRefused) argument_error(L, name);
-  if (route == TransferRoute::kOpenGL) {
-    own_copy();
-    return 0;
-  }
-  if (copied_under_default_transfer(own_copy)) redo_under_transfer(target, level, xoffset, yoffset, x, y, width, height);
+  if (copy_needs_redo(L, name, own_copy)) redo_under_transfer(target, level, xoffset, yoffset, x, y, width, height);
   return 0;
 }
 
