@@ -14,6 +14,7 @@ extern "C" {
 #include "zemble/core_api.h"
 #include "zemble/core_frames.h"
 #include "zemble/debug.h"
+#include "zemble/failure_state_call.h"
 #include "zemble/gl_common.h"
 #include "zemble/lua_replacements.h"
 #include "zemble/os.h"
@@ -113,9 +114,30 @@ void adaptaload_wrapped(std::string const& name, int argc, char const** argv) {
   if (!ran) CHECK(0, "%s", luaErrorText());
 }
 
-void meltdown() {
+namespace {
+
+// The failure's state call overran its bound: the state string never came, which fails
+// as a failed state call does, with where the scripts were when the bound passed.
+void stateStringNotGivenInTime(lua_State* running) {
+  luaL_traceback(L, running, nullptr, 0);
+  CHECK(0, "the scripts did not give their state string in time (within %u s)\n%s", kFailureStateCallSeconds,
+        lua_tostring(L, -1));
+}
+
+// Calls fuckshit; while a failure is handled, within the bound of failure_state_call.h.
+int callStateFunction() {
+  bool const bounded = failureHasBegun();
+  if (bounded) beginBoundedStateCall(L, stateStringNotGivenInTime);
   pushWrapped("fuckshit");
-  if (callWrapped(0, 1) != 0) CHECK(0, "%s", luaErrorText());
+  int const status = callWrapped(0, 1);
+  if (bounded) endBoundedStateCall();
+  return status;
+}
+
+}  // namespace
+
+void meltdown() {
+  if (callStateFunction() != 0) CHECK(0, "%s", luaErrorText());
   if (lua_isstring(L, -1)) last_preserved_token = lua_tostring(L, -1);
   lua_pop(L, 1);
 }

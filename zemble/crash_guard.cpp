@@ -14,6 +14,7 @@ alignas(16) char segv_stack[512 * 1024];
 
 volatile sig_atomic_t segv_depth = 0;
 volatile sig_atomic_t watchdog_armed = 0;
+volatile sig_atomic_t failure_begun = 0;
 
 void watchdogFired(int) { _exit(255); }
 
@@ -31,6 +32,7 @@ void setHandler(int number, void (*handler)(int), int flags) {
 }  // namespace
 
 void armCrashWatchdog() {
+  if (watchdog_armed) return;
   setHandler(SIGALRM, watchdogFired, SA_NODEFER);
   watchdog_armed = 1;
   alarm(kCrashWatchdogSeconds);
@@ -41,10 +43,14 @@ void extendCrashWatchdog() {
 }
 
 void beginFailure() {
+  armCrashWatchdog();
+  failure_begun = 1;
   setHandler(SIGPIPE, brokenPipe, SA_RESTART);
   HoldQuitSignals();
   boundStandardOutput();
 }
+
+bool failureHasBegun() { return failure_begun; }
 
 void installSegvHandler(void (*handler)(int)) {
   stack_t stack = {};

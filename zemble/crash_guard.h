@@ -8,8 +8,9 @@
 // Seconds the failure path may take before the watchdog ends the process.
 constexpr unsigned kCrashWatchdogSeconds = 10;
 
-// Starts (or restarts) the watchdog: when it fires, the process exits with status 255
-// at once, without running anything else.
+// Starts the watchdog unless it is running: when it fires, the process exits with
+// status 255 at once, without running anything else. The failure's first line starts
+// it, so its period bounds the whole path from there.
 void armCrashWatchdog();
 // Gives a step that legitimately takes time (waiting for an outside tool) a fresh
 // period, when the watchdog is running.
@@ -23,8 +24,11 @@ void extendCrashWatchdog();
 // - a quit signal (SIGINT, SIGTERM) no longer ends the process, by its countdown or
 //   otherwise: the watchdog bounds the path instead;
 // - writes to standard output wait for its reader only within a short bound
-//   (failure_output.h).
+//   (failure_output.h);
+// - the watchdog runs, and the scripts' state call is bounded (failure_state_call.h).
 void beginFailure();
+// True once beginFailure has run.
+bool failureHasBegun();
 
 // Installs `handler` for SIGSEGV on an alternate signal stack. The handler stays in
 // place and is not blocked while it runs, so a fault inside the failure path enters it

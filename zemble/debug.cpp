@@ -7,6 +7,7 @@
 
 #include "zemble/crash_guard.h"
 #include "zemble/debug_911_on.h"
+#include "zemble/failure_state_call.h"
 #include "zemble/stack_trace.h"
 
 namespace {
@@ -73,6 +74,10 @@ void HandleFailure(char const* file, int line) {
   }
   crashing = true;
   armCrashWatchdog();
+  // A fault inside the scripts' state call comes here with the call's bound still
+  // running; from here on the path has its own bounds, and what it starts is not the
+  // call's to kill.
+  endBoundedStateCall();
   PrintDebugStack();
   Prepare911(file, line);
   seriouslyCrash();

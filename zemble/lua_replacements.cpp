@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "vorn/log.h"
+#include "zemble/failure_state_call.h"
 #include "zemble/random_state.h"
 
 int print_replacement(lua_State* L) {
@@ -77,7 +78,7 @@ namespace {
 // status, or -1 when the wait fails. Unlike system(), the caller's handling of SIGINT and
 // SIGQUIT stays as it is, so a quit signal during the command reaches the program's own
 // handler and what that handler sets for a second signal holds afterwards.
-int runShellCommand(char const* command) {
+int runShellCommand(lua_State* L, char const* command) {
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   // The command starts with no signal blocked; caught signals are at their default
@@ -93,8 +94,11 @@ int runShellCommand(char const* command) {
   // A shell that cannot be started counts as one that exited with 127, as in system().
   if (error != 0) return W_EXITCODE(127, 0);
   int status;
-  while (waitpid(pid, &status, 0) < 0)
+  while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
+    // The failure's state call waited past its bound: the command is killed with it.
+    if (stateCallHasOverrun()) giveUpOnStateCall(L);
+  }
   return status;
 }
 
@@ -110,7 +114,7 @@ void replaceLibraryFunction(lua_State* L, char const* library, char const* name,
 int execute_replacement(lua_State* L) {
   char const* command = luaL_optstring(L, 1, nullptr);
   // Without a command: whether a shell can be run at all (1) or not (0).
-  lua_pushinteger(L, command ? runShellCommand(command) : runShellCommand("exit 0") == 0);
+  lua_pushinteger(L, command ? runShellCommand(L, command) : runShellCommand(L, "exit 0") == 0);
   return 1;
 }
 

@@ -94,6 +94,25 @@ function fuckshit() return "" end
 function UI_Loop() %s error("boom in the loop") end
 """ % MARKED_WAIT
 
+# The failure's state call never returns: a loop with no calls (compiled by the JIT in the
+# frames before the failure), a wait for a command, a read of a command that never ends.
+# UI_Loop writes "marker" just before it fails.
+STALLING_STATE_CALLS = {
+    "a loop": "spin(math.huge)",
+    "os.execute": 'os.execute("sleep 60; sleep 60")',
+    "an io.popen read": 'io.popen("while :; do sleep 1; done"):read("*a")',
+}
+STALLED_STATE_CALL = HANDLERS + """
+local function spin(n) local i = 0 while i < n do i = i + 1 end return i end
+local passes = 0
+function fuckshit() %s return "" end
+function UI_Loop()
+  spin(100000)
+  passes = passes + 1
+  if passes == 20 then io.open("marker", "w"):close() error("boom in the loop") end
+end
+"""
+
 # An address-to-line tool that stalls; it notes its process id, which is also its process
 # group's (the game starts each tool in a group of its own).
 STALLING_ADDR2LINE = """#!/bin/sh
@@ -306,6 +325,33 @@ class FailurePath(unittest.TestCase):
                 while process_group_exists(tool) and time.time() < deadline:
                     time.sleep(0.05)
                 self.assertFalse(process_group_exists(tool), "the stalled addr2line is still running")
+
+    def test_a_state_call_that_never_returns_is_given_up_within_the_watchdog_period(self):
+        # A quit signal during the stall changes nothing: the path still ends in order.
+        for stall, body in STALLING_STATE_CALLS.items():
+            with self.subTest(stall=stall):
+                game = Game(stage=STALLED_STATE_CALL % body)
+                self.addCleanup(game.cleanup)
+                proc = self.start_alone(game)
+                self.addCleanup(lambda: process_group_exists(proc.pid) and os.killpg(proc.pid, signal.SIGKILL))
+                deadline = time.time() + 30
+                while not os.path.exists(game.path("marker")) and time.time() < deadline and proc.poll() is None:
+                    time.sleep(0.02)
+                failed_at = time.time()
+                time.sleep(1)
+                proc.send_signal(signal.SIGTERM)
+                result = self.finish_alone(proc, game, timeout=20)
+                self.assertEqual(255, result.status, result.stdout)
+                self.assertIn("the scripts did not give their state string in time (within 3 s)\n", result.stdout)
+                self.assertIsNotNone(result.dump_path(), result.stdout)
+                self.assertEqual(6, len(result.reporter_args()))
+                self.assertLess(time.time() - failed_at, 10, "the reporter started after the watchdog's period")
+                # Nothing the state call started is left: the game's group empties once
+                # the reporter is done.
+                deadline = time.time() + 5
+                while process_group_exists(proc.pid) and time.time() < deadline:
+                    time.sleep(0.05)
+                self.assertFalse(process_group_exists(proc.pid), "a command of the state call is still running")
 
     def test_check_with_a_message_names_its_own_file_to_the_reporter(self):
         result = self.run_game(None)  # no start script: the loader's check fails

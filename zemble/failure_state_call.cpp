@@ -1,0 +1,96 @@
+// A timer, a hook and the commands' end: the bound on the failure's state call.
+#include "zemble/failure_state_call.h"
+
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+extern "C" {
+#include <luajit.h>
+}
+
+#include "zemble/child_processes.h"
+
+namespace {
+
+// The timer's signal: real-time signals are free for the program's own use, and this
+// one is used for nothing else. Caught, not ignored, so a command started from the
+// call gets its default action back at exec.
+int timerSignal() { return SIGRTMIN; }
+
+lua_State* volatile bounded_state = nullptr;
+StateCallOverrun on_overrun = nullptr;
+volatile sig_atomic_t overrun = 0;
+bool has_timer = false;
+timer_t timer;
+ChildProcessList children_before;  // the children that the call did not start
+
+void overrunHook(lua_State* running, lua_Debug*) { giveUpOnStateCall(running); }
+
+// Only system calls and lua_sethook, which Lua allows inside a signal handler (LuaJIT's
+// own interpreter stops a script on Ctrl-C this way). Every firing does it all again: a
+// command started meanwhile is killed too, and a wait entered just after one firing is
+// interrupted by the next.
+void onTimer(int) {
+  overrun = 1;
+  killChildProcessesSince(children_before);
+  if (lua_State* state = bounded_state) lua_sethook(state, overrunHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+}
+
+// No SA_RESTART: a read or a wait the signal lands in returns EINTR instead of going on.
+void installTimerHandler() {
+  struct sigaction action = {};
+  action.sa_handler = onTimer;
+  sigemptyset(&action.sa_mask);
+  sigaction(timerSignal(), &action, nullptr);
+}
+
+// Aimed at this thread: a signal for the process could go to a thread of the OpenGL
+// driver or of the sound library, and leave the main thread's wait alone.
+bool startTimer() {
+  struct sigevent event = {};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = timerSignal();
+  event._sigev_un._tid = gettid();
+  if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return false;
+  struct itimerspec when = {};
+  when.it_value.tv_sec = kFailureStateCallSeconds;
+  when.it_interval.tv_nsec = 100 * 1000 * 1000;
+  timer_settime(timer, 0, &when, nullptr);
+  return true;
+}
+
+// After timer_delete no firing is left to come: a signal it had sent to this thread was
+// handled on the way back from the call.
+void stopTimer() {
+  if (has_timer) timer_delete(timer);
+  has_timer = false;
+}
+
+}  // namespace
+
+void beginBoundedStateCall(lua_State* state, StateCallOverrun overrun_action) {
+  luaJIT_setmode(state, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_FLUSH);
+  luaJIT_setmode(state, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+  on_overrun = overrun_action;
+  overrun = 0;
+  listChildProcesses(children_before);
+  installTimerHandler();
+  bounded_state = state;
+  has_timer = startTimer();
+}
+
+void endBoundedStateCall() {
+  stopTimer();
+  if (lua_State* state = bounded_state) lua_sethook(state, nullptr, 0, 0);
+  bounded_state = nullptr;
+}
+
+bool stateCallHasOverrun() { return overrun; }
+
+void giveUpOnStateCall(lua_State* running) {
+  endBoundedStateCall();
+  killChildProcessesSince(children_before);  // those started since the timer's last firing
+  on_overrun(running);
+  _exit(255);  // the overrun action ends the process: never reached
+}

@@ -1,0 +1,32 @@
+// The bound on the scripts' state call made while a failure is handled: whatever the
+// call does (a loop, a wait for a command, a read from a pipe that never ends), the
+// failure path goes on within kFailureStateCallSeconds, well inside its watchdog's period.
+#pragma once
+
+extern "C" {
+#include <lua.h>
+}
+
+// Seconds the state call may take while a failure is handled.
+constexpr unsigned kFailureStateCallSeconds = 3;
+
+// What runs once the state call has overrun, with the Lua thread that was running;
+// it ends the process and does not return.
+typedef void (*StateCallOverrun)(lua_State* running);
+
+// Starts the bound for a state call about to run in `state`:
+// - the JIT compiler is turned off and its compiled code flushed, since compiled code
+//   never runs a hook; what the call runs is interpreted (the process is ending anyway);
+// - after kFailureStateCallSeconds a timer aimed at this thread fires, and again every
+//   100 ms: it kills every command started since this call (with whatever those started),
+//   so a wait for one ends, interrupts any other wait (a read of a FIFO gives EINTR), and
+//   sets a hook that runs `overrun` at the scripts' next instruction.
+void beginBoundedStateCall(lua_State* state, StateCallOverrun overrun);
+// The state call returned: the timer and the hook are gone.
+void endBoundedStateCall();
+
+// True once the running state call has overrun its bound: a wait of the engine's own
+// that the timer interrupted gives up then, through giveUpOnStateCall.
+bool stateCallHasOverrun();
+// Stops the timer, kills what the call started and runs `overrun`. Never returns.
+[[noreturn]] void giveUpOnStateCall(lua_State* running);
