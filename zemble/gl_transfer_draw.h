@@ -10,7 +10,14 @@
 
 #include <GL/gl.h>
 
+#include <cstddef>
+
 namespace gl_binding {
+
+// The entry of a colour map of `size` entries (at least one) for a component: the
+// component clamped to [0, 1], scaled to the last entry and rounded. NaN clamps to 0, as
+// this Mesa stores a NaN component drawn into the window without a map.
+std::size_t color_map_index(GLfloat component, std::size_t size);
 
 // Draws the width × height pixels of `format`, tightly packed floats, when the current
 // transfer is one of those; false (nothing drawn) where OpenGL's own DrawPixels serves.
