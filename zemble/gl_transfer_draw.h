@@ -4,8 +4,8 @@
 // whole transfer to the pixels itself and draws the result under the default transfer.
 // Other values that this Mesa gets wrong under a transfer, inside its own memory (colour
 // indices drawn without their shift and offset, colours read back unclamped, stencil
-// indices read as floats masked to 8 bits; tools/gl_fuzz/mesa_faults/), are passed on
-// to the scripts as OpenGL gives them.
+// indices read as floats masked to 8 bits; tools/gl_fuzz/mesa_faults/) reach the
+// scripts as this Mesa gives them, as every other value OpenGL gives does.
 #pragma once
 
 #include <GL/gl.h>
