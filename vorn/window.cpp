@@ -95,6 +95,11 @@ bool VornWindow::IsOpen() const { return sdl_window != nullptr; }
 int VornWindow::GetWidth() const { return width; }
 int VornWindow::GetHeight() const { return height; }
 
+void GetCurrentDrawableSize(int* width, int* height) {
+  *width = *height = 0;
+  if (SDL_Window* current = SDL_GL_GetCurrentWindow()) SDL_GL_GetDrawableSize(current, width, height);
+}
+
 namespace vorn_detail {
 
 void closeWindowFromDesktop() { window()->Destroy(); }

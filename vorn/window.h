@@ -44,3 +44,7 @@ class VornWindow {
 };
 
 VornWindow* window();
+
+// The size in pixels of the window whose OpenGL context is current, which is what its
+// framebuffer holds; 0 x 0 when no context is current.
+void GetCurrentDrawableSize(int* width, int* height);

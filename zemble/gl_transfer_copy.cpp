@@ -3,12 +3,15 @@
 #include "zemble/gl_transfer_copy.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "vorn/client_state.h"
+#include "vorn/stack_scope.h"
+#include "vorn/window.h"
 
 namespace gl_binding {
 
@@ -97,10 +100,25 @@ bool renders() {
   return mode == GL_RENDER;
 }
 
-// Moves the raster position by (dx, dy) in window coordinates, drawing nothing.
-void move_raster(GLfloat dx, GLfloat dy) {
-  if (dx != 0 || dy != 0) glBitmap(0, 0, 0, 0, dx, dy, nullptr);
-}
+// Keeps the raster position (with its validity, colour and distance) on the attribute
+// stack while one lives, when asked to: glBitmap moves it by adding in floats, which a
+// move back does not undo (40.5 + 2e7 - 2e7 is 40; an infinite move leaves NaN), and the
+// pop gives it back bit for bit. This Mesa's pop restores only what changed while the
+// entry was the top of the stack: what changes while a later push lies above it stays.
+class KeptRasterPosition {
+ public:
+  explicit KeptRasterPosition(bool keep) : kept_(keep) {
+    if (kept_) glPushAttrib(GL_CURRENT_BIT);
+  }
+  ~KeptRasterPosition() {
+    if (kept_) glPopAttrib();
+  }
+  KeptRasterPosition(KeptRasterPosition const&) = delete;
+  KeptRasterPosition& operator=(KeptRasterPosition const&) = delete;
+
+ private:
+  bool kept_;
+};
 
 // The part [from, to) of [start, start + length) that a framebuffer may hold: [0, limit).
 bool clip(GLint start, GLsizei length, GLint limit, GLint& from, GLint& to) {
@@ -108,6 +126,26 @@ bool clip(GLint start, GLsizei length, GLint limit, GLint& from, GLint& to) {
   from = std::max(start, 0);
   to = static_cast<GLint>(std::min<long long>(end, limit));
   return from < to;
+}
+
+// Draws the width × height pixels read for a copy whose first `skipped_x` columns and
+// `skipped_y` rows lay outside the window where glCopyPixels puts them: at the raster
+// position moved on by the skipped pixels times the zoom, the raster position left as it
+// was. An infinite move puts them beyond every window and a NaN one nowhere: nothing is
+// drawn then.
+void draw_copied(CopiedPixels const& pixels, GLsizei width, GLsizei height, void const* values, GLint skipped_x,
+                 GLint skipped_y) {
+  GLfloat zoom_x = 1, zoom_y = 1;
+  glGetFloatv(GL_ZOOM_X, &zoom_x);
+  glGetFloatv(GL_ZOOM_Y, &zoom_y);
+  GLfloat dx = skipped_x ? static_cast<GLfloat>(skipped_x) * zoom_x : 0;
+  GLfloat dy = skipped_y ? static_cast<GLfloat>(skipped_y) * zoom_y : 0;
+  if (!std::isfinite(dx) || !std::isfinite(dy)) return;
+  bool moves = dx != 0 || dy != 0;
+  KeptRasterPosition kept(moves);
+  if (moves) glBitmap(0, 0, 0, 0, dx, dy, nullptr);  // before the transfer's own push
+  DefaultPixelTransfer transfer;
+  glDrawPixels(width, height, pixels.format, pixels.element, values);
 }
 
 }  // namespace
@@ -143,11 +181,14 @@ void redo_under_transfer(GLenum target, GLint level, GLint xoffset, GLint yoffse
 
 void copy_pixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) {
   CopiedPixels const* pixels = copied_pixels(type);
-  GLint limits[2] = {0, 0}, x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  GLint window[2] = {0, 0}, x0 = 0, x1 = 0, y0 = 0, y1 = 0;
   if (pixels && width > 0 && height > 0 && transfer_route() == TransferRoute::kThroughClient && renders())
-    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, limits);
+    GetCurrentDrawableSize(&window[0], &window[1]);
   std::unique_ptr<unsigned char, void (*)(void*)> values(nullptr, std::free);
-  if (clip(x, width, limits[0], x0, x1) && clip(y, height, limits[1], y0, y1))
+  // A source cut at the left or the bottom moves the raster position, which only the
+  // attribute stack keeps exactly.
+  if (clip(x, width, window[0], x0, x1) && clip(y, height, window[1], y0, y1) &&
+      ((x0 == x && y0 == y) || OnAttributeStack::HasRoom()))
     values.reset(static_cast<unsigned char*>(
         std::calloc(static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(y1 - y0), pixels->bytes)));
   if (!values) {  // no route: OpenGL's own copy, which stays inside its memory
@@ -158,14 +199,7 @@ void copy_pixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) {
   TightPixelStore store;
   glReadPixels(x0, y0, x1 - x0, y1 - y0, pixels->format, pixels->element, values.get());
   if (script_call_failed()) return;
-  GLfloat zoom_x = 1, zoom_y = 1;
-  glGetFloatv(GL_ZOOM_X, &zoom_x);
-  glGetFloatv(GL_ZOOM_Y, &zoom_y);
-  GLfloat dx = static_cast<GLfloat>(x0 - x) * zoom_x, dy = static_cast<GLfloat>(y0 - y) * zoom_y;
-  DefaultPixelTransfer transfer;
-  move_raster(dx, dy);
-  glDrawPixels(x1 - x0, y1 - y0, pixels->format, pixels->element, values.get());
-  move_raster(-dx, -dy);
+  draw_copied(*pixels, x1 - x0, y1 - y0, values.get(), x0 - x, y0 - y);
 }
 
 }  // namespace gl_binding

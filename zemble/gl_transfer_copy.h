@@ -54,7 +54,10 @@ void redo_under_transfer(GLenum target, GLint level, GLint xoffset, GLint yoffse
 // offset and stencil map. So outside a display list, and under a transfer other than the
 // default, the pixels are read (with glReadPixels, under the script's transfer) in full
 // before any is drawn, and drawn with glDrawPixels under the default transfer at the
-// raster position; parts of the source that no framebuffer can hold are not read.
+// raster position. Parts of the source outside the window, whose values OpenGL leaves
+// undefined, are neither read nor drawn, and the raster position stays exactly as it was.
+// A source cut at the left or the bottom while the attribute stack is full goes to
+// OpenGL's own copy.
 void copy_pixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type);
 
 }  // namespace gl_binding

@@ -64,9 +64,7 @@ std::vector<GLfloat> mapped_colors(std::size_t pixels, ColorFormat const& f, GLf
   for (std::size_t p = 0; p < pixels; ++p, in += f.components)
     for (int c = 0; c < 4; ++c) {
       GLfloat value = f.from[c] < 0 ? (c == 3 ? 1.0f : 0.0f) : in[f.from[c]];
-      value = std::clamp(value * scale[c] + bias[c], 0.0f, 1.0f);
-      auto last = static_cast<GLfloat>(maps[c].size() - 1);
-      out[p * 4 + c] = maps[c][static_cast<std::size_t>(std::lround(value * last))];
+      out[p * 4 + c] = maps[c][color_map_index(value * scale[c] + bias[c], maps[c].size())];
     }
   return out;
 }
@@ -90,6 +88,11 @@ std::vector<GLfloat> mapped_stencil(std::size_t pixels, GLfloat const* in) {
 }
 
 }  // namespace
+
+std::size_t color_map_index(GLfloat component, std::size_t size) {
+  GLfloat clamped = std::fmin(std::fmax(component, 0.0f), 1.0f);  // each gives the number for a NaN
+  return static_cast<std::size_t>(std::lround(clamped * static_cast<GLfloat>(size - 1)));
+}
 
 bool draw_pixels_under_transfer(GLsizei width, GLsizei height, GLenum format, GLfloat const* pixels) {
   if (width <= 0 || height <= 0 || transfer_route() != TransferRoute::kThroughClient) return false;

@@ -4,8 +4,12 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -302,6 +306,86 @@ TEST_F(GlTransferCopy, CopyPixelsDrawsThePixelsAsTheTransferMakesThem) {
     EXPECT_EQ(0, wrong) << copy << " under " << c.transfer.name;
     fill_window();
   }
+}
+
+// CopyPixels never moves the raster position: under a transfer, a copy whose source is
+// cut at the left or the bottom of the window draws the rest further on, and the raster
+// position comes back bit for bit, its validity included, whatever the zoom (a move there
+// and back in floats does not: 40.5 + 2e7 - 2e7 is 40, an infinite move leaves NaN), and
+// also when the attribute stack is full.
+TEST_F(GlTransferCopy, CopyPixelsLeavesTheRasterPositionAsItWas) {
+  struct RasterCase {
+    char const* zoom;
+    int sx, sy;
+    bool full_stack;
+  };
+  RasterCase const cases[] = {
+      {"1e6, 1", -20, 5, false}, {"1, 1e6", 5, -20, false}, {"1/0, 1", 3, 5, false}, {"1/0, 1", -4, 5, false},
+      {"-1/0, 1", -4, 5, false}, {"0/0, 1", -4, 5, false}, {"1, 0/0", 5, -4, false},  {"1e6, 1", -20, 5, true},
+  };
+  for (RasterCase const& c : cases) {
+    glWindowPos2f(40.5f, 30.25f);
+    GLint depth = 0, max_depth = 0;
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+    glGetIntegerv(GL_MAX_ATTRIB_STACK_DEPTH, &max_depth);
+    for (int d = depth; c.full_stack && d < max_depth; ++d) glPushAttrib(GL_CURRENT_BIT);
+    GLfloat before[4], after[4];
+    GLint valid_before = -1, valid_after = -1;
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, before);
+    glGetIntegerv(GL_CURRENT_RASTER_POSITION_VALID, &valid_before);
+    std::string copy = "gl.PixelZoom(" + std::string(c.zoom) + ") gl.CopyPixels(" + std::to_string(c.sx) + ", " +
+                       std::to_string(c.sy) + ", 32, 32, 'COLOR') gl.PixelZoom(1, 1)";
+    copy_under(color_transfers()[1], copy);
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, after);
+    glGetIntegerv(GL_CURRENT_RASTER_POSITION_VALID, &valid_after);
+    for (int d = depth; c.full_stack && d < max_depth; ++d) glPopAttrib();
+    EXPECT_EQ(0, std::memcmp(before, after, sizeof before))
+        << copy << (c.full_stack ? " on a full attribute stack" : "") << " moved the raster position from "
+        << before[0] << ", " << before[1] << ", " << before[2] << ", " << before[3] << " to " << after[0] << ", "
+        << after[1] << ", " << after[2] << ", " << after[3];
+    EXPECT_EQ(valid_before, valid_after) << copy;
+    fill_window();
+  }
+}
+
+// A copy under a transfer needs memory for the pixels the window holds and no more: with
+// the address space limited to what the process maps now and 1 GiB more, a copy of
+// 16384 × 16384 pixels under MAP_COLOR (which Mesa's own copy leaves out) still draws the
+// window's pixels as the transfer makes them.
+TEST_F(GlTransferCopy, CopyPixelsUnderATransferNeedsNoMemoryBeyondTheWindow) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory takes more address space than any limit leaves";
+#else
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  unsigned long long mapped_kib = 0;
+  while (status >> word)
+    if (word == "VmSize:") status >> mapped_kib;
+  ASSERT_GT(mapped_kib, 0u);
+  rlimit kept{};
+  ASSERT_EQ(0, getrlimit(RLIMIT_AS, &kept));
+  rlimit limited = kept;
+  limited.rlim_cur = std::min<rlim_t>(kept.rlim_max, (mapped_kib << 10) + (1ull << 30));
+  std::vector<Transfer> transfers = color_transfers();
+  Transfer const& map = *std::find_if(transfers.begin(), transfers.end(),
+                                      [](Transfer const& t) { return t.name == "MAP_COLOR of 16"; });
+  glWindowPos2i(40, 30);
+  ASSERT_EQ(0, setrlimit(RLIMIT_AS, &limited));
+  copy_under(map, "gl.CopyPixels(0, 0, 16384, 16384, 'COLOR')");
+  ASSERT_EQ(0, setrlimit(RLIMIT_AS, &kept));
+  GLint alpha_bits = 0;
+  glGetIntegerv(GL_ALPHA_BITS, &alpha_bits);
+  std::vector<float> got(4 * 4 * 4);
+  glReadPixels(40, 30, 4, 4, GL_RGBA, GL_FLOAT, got.data());
+  int wrong = 0;
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i)
+      for (int k = 0; k < 4; ++k) {
+        float want = k == 3 && alpha_bits == 0 ? 1 : map.color(colors_[(j * kWidth + i) * 4 + k], k);
+        if (!(std::fabs(got[(j * 4 + i) * 4 + k] - want) <= 1.5f / 255)) ++wrong;
+      }
+  EXPECT_EQ(0, wrong) << "of 64 components";
+#endif
 }
 
 // DrawPixels under each transfer: the pixels drawn at (40, 30) are what the transfer makes
