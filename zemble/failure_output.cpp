@@ -3,8 +3,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdio_ext.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,13 +21,27 @@ enum class Writer {
   kStdio,     // ordinary buffered output: the file takes every write
   kPrivate,   // a non-blocking open file description of our own on the same pipe or terminal
   kPolled,    // standard output itself, in writes that poll has found room for
+  kTimed,     // standard output itself, in writes that a timer ends once the bound is spent
 };
 
 Writer writer = Writer::kStdio;
 int private_fd = -1;
 long wait_left_ms = kFailureOutputWaitMs;
 
+// Ends a timed write that still waits once the bound is spent. No other code uses it.
+int const kWriteTimerSignal = SIGRTMIN + 1;
+// After the first expiry the timer fires again at this interval until it is deleted, so
+// a write that began just after an expiry still ends.
+constexpr long kWriteTimerRepeatMs = 10;
+
 int writeFd() { return writer == Writer::kPrivate ? private_fd : STDOUT_FILENO; }
+
+// Takes the time since `start` off what is left of the bound.
+void spendSince(std::chrono::steady_clock::time_point start) {
+  auto const spent =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  wait_left_ms = std::max(0L, wait_left_ms - static_cast<long>(spent.count()));
+}
 
 // Waits until `fd` takes more bytes, or until the bound is spent. True also when the
 // reader has gone: the write then fails at once.
@@ -35,21 +51,67 @@ bool waitForRoom(int fd) {
     auto const start = std::chrono::steady_clock::now();
     int const ready = poll(&watched, 1, static_cast<int>(wait_left_ms));
     int const poll_errno = errno;
-    auto const waited =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    wait_left_ms = std::max(0L, wait_left_ms - static_cast<long>(waited.count()));
+    spendSince(start);
     if (ready >= 0 || poll_errno != EINTR) return ready > 0;
   }
 }
 
+timespec millisecondsFrom(long ms) { return {ms / 1000, (ms % 1000) * 1000000L}; }
+
+// The signal's handler does nothing and is installed without SA_RESTART: a write that the
+// signal interrupts returns what it wrote so far, or fails with EINTR.
+void writeTimerFired(int) {}
+
+void installWriteTimerHandler() {
+  struct sigaction action = {};
+  action.sa_handler = writeTimerFired;
+  action.sa_flags = SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  sigaction(kWriteTimerSignal, &action, nullptr);
+}
+
+// A blocking write to a terminal whose reader has stopped waits for room to take all it
+// was given, even after poll found room for some. So the write runs under a timer of this
+// thread's own, made for the one call (a child forked by the failure path has none of its
+// parent's timers) and deleted after it, and the signal is let through for its length.
+// When no timer can be made nothing is written: an unbounded write is not risked. glibc
+// makes a timer that signals a thread with the system call alone, allocating nothing, so
+// this too is safe inside a signal handler.
+ssize_t timedWrite(int fd, char const* data, size_t size) {
+  sigevent event = {};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = kWriteTimerSignal;
+  event._sigev_un._tid = gettid();  // glibc names no field for it
+  timer_t timer;
+  if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return 0;
+  sigset_t timer_signal, saved_mask;
+  sigemptyset(&timer_signal);
+  sigaddset(&timer_signal, kWriteTimerSignal);
+  pthread_sigmask(SIG_UNBLOCK, &timer_signal, &saved_mask);
+  // A write with room goes out even once the bound is spent, as a non-blocking one would.
+  itimerspec const expiry = {millisecondsFrom(kWriteTimerRepeatMs),
+                             millisecondsFrom(std::max(1L, wait_left_ms))};
+  auto const start = std::chrono::steady_clock::now();
+  timer_settime(timer, 0, &expiry, nullptr);
+  ssize_t const written = write(fd, data, size);
+  int const write_errno = errno;
+  timer_delete(timer);
+  spendSince(start);
+  pthread_sigmask(SIG_SETMASK, &saved_mask, nullptr);
+  errno = write_errno;
+  return written;
+}
+
 // Polled writes stay within PIPE_BUF: after POLLOUT a pipe has room for that much, so
-// such a write cannot block.
+// such a write cannot block. A timed write may wait, but only within the bound.
 void writeWithin(char const* data, size_t size) {
   int const fd = writeFd();
+  bool const polled = writer == Writer::kPolled || writer == Writer::kTimed;
   size_t const most = writer == Writer::kPolled ? PIPE_BUF : size;
   while (size > 0) {
-    if (writer == Writer::kPolled && !waitForRoom(fd)) return;
-    ssize_t const n = write(fd, data, std::min(size, most));
+    if (polled && !waitForRoom(fd)) return;
+    ssize_t const n =
+        writer == Writer::kTimed ? timedWrite(fd, data, size) : write(fd, data, std::min(size, most));
     if (n > 0) {
       data += n;
       size -= static_cast<size_t>(n);
@@ -65,8 +127,8 @@ void writeWithin(char const* data, size_t size) {
 
 // Sends on what stdio holds for standard output (lines from before the failure, a
 // script's io.write). Its own flush would block on a full pipe, so it writes through the
-// private description, swapped in for the call; without one, only what a polled write
-// can take at once goes out. Whatever is left is dropped.
+// private description, swapped in for the call; without one, the bytes in stdio's buffer
+// go out through the bounded writes. Whatever is left is dropped.
 void flushStdioWithin() {
   size_t const pending = __fpending(stdout);
   if (pending == 0) return;
@@ -77,8 +139,8 @@ void flushStdioWithin() {
       dup2(saved, STDOUT_FILENO);
     }
     if (saved >= 0) close(saved);
-  } else if (writer == Writer::kPolled && pending <= PIPE_BUF && waitForRoom(STDOUT_FILENO)) {
-    std::fflush(stdout);
+  } else if (writer == Writer::kPolled || writer == Writer::kTimed) {
+    writeWithin(stdout->_IO_write_base, pending);  // glibc: the pending bytes start there
   }
   __fpurge(stdout);
 }
@@ -95,7 +157,16 @@ void boundStandardOutput() {
     // A description of our own: O_NONBLOCK on the shared one would reach every other
     // process writing to it, and the programs the failure path starts.
     private_fd = open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    writer = private_fd >= 0 ? Writer::kPrivate : Writer::kPolled;
+    if (private_fd >= 0) {
+      writer = Writer::kPrivate;
+    } else if (S_ISFIFO(info.st_mode)) {
+      writer = Writer::kPolled;
+    } else {
+      // A terminal reports room while it has less than PIPE_BUF bytes free: no size of
+      // write is known not to block there.
+      installWriteTimerHandler();
+      writer = Writer::kTimed;
+    }
   } else if (S_ISSOCK(info.st_mode)) {
     writer = Writer::kPolled;
   }

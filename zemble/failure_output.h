@@ -11,8 +11,10 @@ constexpr long kFailureOutputWaitMs = 2000;
 
 // From now on standard output is written through `writeBoundedOutput` when it could
 // block: a pipe, a FIFO, a terminal or a socket. Files and devices that take every write
-// keep their ordinary buffered output. Safe inside a signal handler; a second call does
-// nothing.
+// keep their ordinary buffered output. A terminal that cannot be reopened non-blocking
+// is written in blocking writes that a timer of the writing thread ends with SIGRTMIN+1
+// (caught by a handler that does nothing), so no other code may use that signal. Safe
+// inside a signal handler; a second call does nothing.
 void boundStandardOutput();
 // True once standard output goes through the bounded writer.
 bool standardOutputIsBounded();

@@ -3,14 +3,19 @@ the reporter's arguments, the report and addr2line flags, exit status 255."""
 import os
 import pty
 import re
+import select
 import shutil
 import signal
 import socket
 import subprocess
+import threading
 import time
 import unittest
 
 from harness import BINARY, QUIT_SOON, Game, Result
+
+# Seconds within which the failure path's watchdog ends it, whatever it waits for.
+WATCHDOG_SECONDS = 10
 
 HANDLERS = "function gcstep() end function render() end function UI_Key() end\n"
 
@@ -61,11 +66,12 @@ MASK_REPORTER = """#!/bin/sh
 mv "$(dirname "$0")/reporter_args.txt.tmp" "$(dirname "$0")/reporter_args.txt"
 """
 
-# Logs `lines` lines of 57 bytes (the first number), then fails with a 20 000-byte error.
+# Logs `lines` lines of 57 bytes (the first number), then fails with an error of that
+# many bytes (the second).
 LOG_THEN_LONG_ERROR = HANDLERS + """
 for i = 1, %d do print(string.format("line %%05d ", i) .. string.rep("-", 45)) end
 function fuckshit() return "" end
-function UI_Loop() error(string.rep("z", 20000), 0) end
+function UI_Loop() error(string.rep("z", %d), 0) end
 """
 
 # While the failure is handled, the state call starts programs and reports what they saw.
@@ -135,6 +141,14 @@ def stalled_reader(kind):
     return theirs.fileno(), [ours.detach(), theirs.detach()]
 
 
+def read_until(fd, text, stop):
+    """Reads `fd` until `text` has come, then reads no more; gives up once `stop` is set."""
+    seen = b""
+    while text not in seen and not stop.is_set():
+        if select.select([fd], [], [], 0.1)[0]:
+            seen = seen[-len(text):] + os.read(fd, 65536)
+
+
 def process_group_exists(pgid):
     try:
         os.killpg(pgid, 0)
@@ -171,13 +185,14 @@ class FailurePath(unittest.TestCase):
         self.assertEqual(255, result.status, result.stdout)
         return result
 
-    def start_alone(self, game, *args, stdout=None, env=None):
-        """Starts the game in a process group of its own, with SIGINT at its default action.
-        Its output goes to the descriptor `stdout`, or else to a file that `finish_alone`
-        reads: a pipe would also wait for every program that inherited it."""
+    def start_alone(self, game, *args, stdout=None, env=None, wrapper=()):
+        """Starts the game (under `wrapper`, a command prefix) in a process group of its own,
+        with SIGINT at its default action. Its output goes to the descriptor `stdout`, or
+        else to a file that `finish_alone` reads: a pipe would also wait for every program
+        that inherited it."""
         output = stdout if stdout is not None else open(game.path("out.txt"), "wb")
         try:
-            return subprocess.Popen([BINARY] + list(args), cwd=game.workdir, env=game.env(env), stdout=output,
+            return subprocess.Popen(list(wrapper) + [BINARY] + list(args), cwd=game.workdir, env=game.env(env), stdout=output,
                                     stderr=subprocess.STDOUT if stdout is None else subprocess.DEVNULL,
                                     start_new_session=True,
                                     preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
@@ -257,32 +272,53 @@ class FailurePath(unittest.TestCase):
                 # The reporter runs with SIGPIPE at its default action, as any program expects.
                 self.assertFalse(int(args[6], 16) & (1 << (signal.SIGPIPE - 1)), args[6])
 
-    def test_a_reader_that_never_reads_does_not_stop_the_path_before_the_reporter(self):
-        # Each reader's buffer is nearly full when the failure begins (a pipe holds 64 KiB,
-        # the terminal and the socket far less); the long error then fills it.
-        for kind, lines in (("pipe", 1000), ("terminal", 80), ("socket", 80)):
-            with self.subTest(reader=kind):
-                game = Game(stage=LOG_THEN_LONG_ERROR % lines)
-                self.addCleanup(game.cleanup)
-                stdout, to_close = stalled_reader(kind)
-                try:
-                    proc = self.start_alone(game, stdout=stdout)
-                    result = self.finish_alone(proc, game)
-                finally:
-                    for fd in to_close:
-                        os.close(fd)
-                self.assertEqual(255, result.status)
-                args = result.reporter_args()
-                self.assertIsNotNone(args, "the reporter was not started")
-                self.dumps.append(args[1])
-                self.assertEqual(["lumen_drift", "lumen_drift-1.0", "zemble/core.cpp"], [args[0], args[2], args[3]])
-                # The dump holds every line, whatever standard output could take.
-                dump = read(args[1]).split("\n")
-                logged = [line for line in dump if line.startswith("line ")]
-                self.assertEqual(["line %05d %s" % (i, "-" * 45) for i in range(1, lines + 1)], logged)
-                self.assertIn("z" * 20000, dump)
-                self.assertIn("End of stack", dump)
-                self.assertEqual("Stacktracing (inlined)", dump[dump.index("End of stack") + 1])
+    def test_a_reader_that_stops_reading_does_not_stop_the_path_before_the_reporter(self):
+        # Each reader stops for good: at once, with its buffer nearly full when the failure
+        # begins (a pipe holds 64 KiB, the terminal and the socket far less), or once
+        # "Crash" has come. The long error then fills it. Last, a terminal that cannot be
+        # reopened, /proc being hidden in a mount namespace of the game's own: whether a
+        # write blocks there depends on how full the terminal is at that moment, so the
+        # game runs several times.
+        hide_proc = ["unshare", "-m", "sh", "-c", 'mount -t tmpfs none /proc && exec "$0"']
+        cases = (("pipe", 1000, 20000, None, (), 1),
+                 ("terminal", 80, 20000, None, (), 1),
+                 ("socket", 80, 20000, None, (), 1),
+                 ("terminal", 9900, 100000, b"Crash", hide_proc, 5))
+        for kind, lines, error_size, read_up_to, wrapper, runs in cases:
+            for run in range(runs):
+                with self.subTest(reader=kind, read_up_to=read_up_to, hidden_proc=bool(wrapper), run=run):
+                    if wrapper and not (os.geteuid() == 0 and shutil.which("unshare")):
+                        self.skipTest("needs root and unshare to hide /proc")
+                    game = Game(stage=LOG_THEN_LONG_ERROR % (lines, error_size))
+                    self.addCleanup(game.cleanup)
+                    stdout, to_close = stalled_reader(kind)
+                    stop = threading.Event()
+                    reader = threading.Thread(target=read_until, args=(to_close[0], read_up_to, stop))
+                    if read_up_to:
+                        reader.start()
+                    try:
+                        proc = self.start_alone(game, stdout=stdout, wrapper=wrapper)
+                        # The watchdog's period and then some: a write that blocks stays blocked.
+                        result = self.finish_alone(proc, game, timeout=2 * WATCHDOG_SECONDS)
+                    finally:
+                        stop.set()
+                        if reader.is_alive():
+                            reader.join()
+                        for fd in to_close:
+                            os.close(fd)
+                    self.assertEqual(255, result.status)
+                    args = result.reporter_args()
+                    self.assertIsNotNone(args, "the reporter was not started")
+                    self.dumps.append(args[1])
+                    self.assertEqual(["lumen_drift", "lumen_drift-1.0", "zemble/core.cpp"],
+                                     [args[0], args[2], args[3]])
+                    # The dump holds every line, whatever standard output could take.
+                    dump = read(args[1]).split("\n")
+                    logged = [line for line in dump if line.startswith("line ")]
+                    self.assertEqual(["line %05d %s" % (i, "-" * 45) for i in range(1, lines + 1)], logged)
+                    self.assertIn("z" * error_size, dump)
+                    self.assertIn("End of stack", dump)
+                    self.assertEqual("Stacktracing (inlined)", dump[dump.index("End of stack") + 1])
 
     def test_programs_started_while_the_failure_is_handled_get_the_default_signal_actions(self):
         game = Game(stage=PROGRAMS_STARTED_BY_THE_STATE_CALL)
