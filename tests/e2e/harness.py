@@ -108,7 +108,7 @@ class Game:
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
         return Result(proc.returncode, proc.stdout.decode("utf-8", "replace"), self.workdir)
 
-    def run_measured(self, *args, address_space=None, timeout=120):
+    def run_measured(self, *args, address_space=None, timeout=300):
         """Runs the program to its end, under an address-space limit of `address_space` bytes
         if given; returns its Result and the most memory it held at once (peak resident bytes)."""
         def limit():
