@@ -55,7 +55,10 @@ Image* Image::Load(InputStream const& stream) {
     image = vorn_detail::decodePng(stream, &error);
   } else if (vorn_detail::looksLikeJpeg(signature, size)) {
     std::vector<unsigned char> const& data = stream.GetData();
-    image = vorn_detail::decodeJpeg(data.data(), data.size(), &error);
+    if (stream.IsOk())
+      image = vorn_detail::decodeJpeg(data.data(), data.size(), &error);
+    else
+      error = "read error";
   } else {
     error = "neither a PNG nor a JPEG file";
   }

@@ -4,6 +4,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+
+#include "vorn/log.h"
+
+namespace {
+
+// Grows the buffer's room to a power of two that holds `size` bytes. Since kMaxBytes is
+// one too, the room never goes past it, and a copy on growing holds at most half of it.
+void makeRoom(std::vector<unsigned char>* data, size_t size) {
+  if (size <= data->capacity()) return;
+  size_t room = 65536;
+  while (room < size) room *= 2;
+  data->reserve(std::min(room, InputStream::kMaxBytes));
+}
+
+}  // namespace
+
 InputStream::InputStream(std::string const& path) : path_(path) {
   file_ = std::fopen(path.c_str(), "rb");
   if (!file_) return;
@@ -25,13 +43,10 @@ InputStream::~InputStream() {
 size_t InputStream::Read(void* buffer, size_t size) const {
   if (!IsOk()) return 0;
   size_t n = std::fread(buffer, 1, size, file_);
-  if (n < size && std::ferror(file_)) failed_ = true;
+  if (n < size && std::ferror(file_)) fail();
   // Bytes handed out by a stream that cannot seek are gone from it: GetData starts with them.
-  if (!seekable_ && !data_read_) {
-    unsigned char const* bytes = static_cast<unsigned char const*>(buffer);
-    data_.insert(data_.end(), bytes, bytes + n);
-  }
-  return n;
+  if (IsOk() && !seekable_ && !data_read_) keep(buffer, n);
+  return IsOk() ? n : 0;
 }
 
 std::vector<unsigned char> const& InputStream::GetData() const {
@@ -39,17 +54,44 @@ std::vector<unsigned char> const& InputStream::GetData() const {
   data_read_ = true;
   if (seekable_) {
     if (std::fseek(file_, 0, SEEK_SET) != 0) {
-      failed_ = true;
+      fail();
       return data_;
     }
-    // One read of the size the file has now, then whatever it has grown by.
+    // One read of the size the file has now, then whatever it has grown by. A device
+    // such as /dev/zero seeks but tells no size: only the bound ends its reading.
     struct stat info;
-    if (fstat(fileno(file_), &info) == 0 && info.st_size > 0) data_.resize(static_cast<size_t>(info.st_size));
+    if (fstat(fileno(file_), &info) == 0 && info.st_size > 0) {
+      if (static_cast<uintmax_t>(info.st_size) > kMaxBytes) {
+        failAsTooLong();
+        return data_;
+      }
+      data_.resize(static_cast<size_t>(info.st_size));
+    }
     data_.resize(Read(data_.data(), data_.size()));
   }
   // A stream that cannot seek goes on from what Read has handed out so far.
   unsigned char block[65536];
-  while (size_t n = Read(block, sizeof block)) data_.insert(data_.end(), block, block + n);
-  if (failed_) data_.clear();
+  while (size_t n = Read(block, sizeof block)) keep(block, n);
   return data_;
+}
+
+void InputStream::keep(void const* bytes, size_t size) const {
+  if (size > kMaxBytes - data_.size()) {
+    failAsTooLong();
+    return;
+  }
+  makeRoom(&data_, data_.size() + size);
+  unsigned char const* begin = static_cast<unsigned char const*>(bytes);
+  data_.insert(data_.end(), begin, begin + size);
+}
+
+void InputStream::failAsTooLong() const {
+  LOGF("Cannot read %s: it is longer than %zu bytes, the most a file may have\n", path_.c_str(), kMaxBytes);
+  fail();
+}
+
+// A failed stream gives no bytes and holds no memory for them.
+void InputStream::fail() const {
+  failed_ = true;
+  std::vector<unsigned char>().swap(data_);
 }

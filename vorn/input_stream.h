@@ -9,13 +9,21 @@
 
 class InputStream {
  public:
+  // The most bytes a file read whole may have, and a stream that cannot seek may hand
+  // out (those are kept for GetData): 2 GiB, above the largest image the loaders take
+  // (16384 pixels square, 1 GiB at four bytes a pixel) and an hour of CD-quality WAV.
+  // A file that never ends, such as /dev/zero or a FIFO with an endless writer, fails
+  // there instead of taking memory without limit.
+  static size_t const kMaxBytes = size_t(2) << 30;
+
   // Opens the file; nothing is read yet.
   explicit InputStream(std::string const& path);
   ~InputStream();
   InputStream(InputStream const&) = delete;
   InputStream& operator=(InputStream const&) = delete;
 
-  // False when the file did not open (or is a directory) or a read from it failed.
+  // False when the file did not open (or is a directory), a read from it failed, or it
+  // went past kMaxBytes where that counts.
   bool IsOk() const { return file_ && !failed_; }
   std::string const& GetPath() const { return path_; }
 
@@ -23,11 +31,17 @@ class InputStream {
   // at first; fewer at the end of the file or after a failed read.
   size_t Read(void* buffer, size_t size) const;
 
-  // The whole file, read on the first call; empty when it cannot be read. A FIFO or a
-  // pipe gives the same bytes, those that Read handed out before included.
+  // The whole file, read on the first call; empty when it cannot be read or is longer
+  // than kMaxBytes, which is logged with the file's name. A FIFO or a pipe gives the
+  // same bytes, those that Read handed out before included.
   std::vector<unsigned char> const& GetData() const;
 
  private:
+  // Appends to data_ within kMaxBytes; past it, fails the stream.
+  void keep(void const* bytes, size_t size) const;
+  void failAsTooLong() const;
+  void fail() const;
+
   // Reading moves only the read position, so a loader handed a const stream reads it.
   std::string path_;
   std::FILE* file_ = nullptr;

@@ -7,6 +7,7 @@ files the program wrote.
 """
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -14,6 +15,7 @@ import tempfile
 import textwrap
 import threading
 import time
+import unittest
 
 ROOT = os.environ.get("LUMEN_ROOT", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
 BINARY = os.environ.get("LUMEN_BINARY", os.path.join(ROOT, "build", "lumen_drift"))
@@ -106,6 +108,25 @@ class Game:
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
         return Result(proc.returncode, proc.stdout.decode("utf-8", "replace"), self.workdir)
 
+    def run_measured(self, *args, address_space=None, timeout=300):
+        """Runs the program to its end, under an address-space limit of `address_space` bytes
+        if given; returns its Result and the most memory it held at once (peak resident bytes)."""
+        def limit():
+            if address_space is not None:
+                resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
+        proc = subprocess.Popen([BINARY] + list(args), cwd=self.workdir, env=self.env(), stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, preexec_fn=limit)
+        timer = threading.Timer(timeout, proc.kill)
+        timer.start()
+        try:
+            out = proc.stdout.read()
+            _, status, usage = os.wait4(proc.pid, 0)
+        finally:
+            timer.cancel()
+            proc.stdout.close()
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        return Result(proc.returncode, out.decode("utf-8", "replace"), self.workdir), usage.ru_maxrss * 1024
+
     def start(self, *args, env=None, own_group=False):
         """Starts the program in the background; finish() collects it. With `own_group` it
         leads a process group of its own, as a terminal's foreground job does."""
@@ -179,6 +200,98 @@ def feed_fifo(path, data, timeout=20):
             os.close(fd)
 
     threading.Thread(target=write, daemon=True).start()
+
+
+# The most bytes a loader takes of one file (InputStream::kMaxBytes).
+LOAD_BOUND = 2 << 30
+
+# Prints a line "<label> VmPeak <kB> VmRSS <kB>": the script's process's most address space
+# so far and the memory it holds now.
+MEMORY_PROBE = """
+local function memory(label)
+  local f = io.open("/proc/self/status") local s = f:read("*a") f:close()
+  print(label .. " VmPeak " .. s:match("VmPeak:%s*(%d+)") .. " VmRSS " .. s:match("VmRSS:%s*(%d+)"))
+end
+"""
+
+
+def probed_memory(result, label):
+    """The (VmPeak, VmRSS) in bytes that MEMORY_PROBE printed under `label`."""
+    m = re.search(r"^%s VmPeak (\d+) VmRSS (\d+)$" % re.escape(label), result.stdout, re.M)
+    assert m, result.stdout
+    return int(m.group(1)) * 1024, int(m.group(2)) * 1024
+
+
+class EndlessFiles:
+    """Files that never end, made in a game's working directory: FIFOs fed by writer
+    processes that never stop (ended by cleanup() if the game has not closed the FIFO),
+    links to /dev/zero, which seeks like a file but tells no size, and sparse files of a
+    terabyte, whose size is known before a byte is read."""
+
+    def __init__(self, game):
+        self.game = game
+        self.writers = []
+
+    def fifo(self, name, command):
+        """A FIFO whose writer runs `command` (a list) with the FIFO's path appended."""
+        path = self.game.path(name)
+        os.mkfifo(path)
+        self.writers.append(subprocess.Popen(command + [path], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                             stderr=subprocess.DEVNULL))
+
+    def zero_link(self, name):
+        os.symlink("/dev/zero", self.game.path(name))
+
+    def sparse(self, name, head=b""):
+        with open(self.game.path(name), "wb") as f:
+            f.write(head)
+            f.truncate(1 << 40)
+
+    def cleanup(self):
+        for writer in self.writers:
+            if writer.poll() is None:
+                writer.kill()
+            writer.wait()
+
+
+class EndlessFileCase(unittest.TestCase):
+    """Runs STAGE, whose MEMORY_PROBE line is labelled PROBE, in fresh games: first with no file,
+    to learn what the game takes without one, then with endless files under an address-space
+    limit that leaves room for the bound's buffer and the half-size one it grows from, and no
+    more: a loader that reads on past the bound runs out of it."""
+    STAGE = PROBE = None
+
+    def new_game(self):
+        game = Game(stage=self.STAGE)
+        self.addCleanup(game.cleanup)
+        return game
+
+    def endless_files(self, game):
+        files = EndlessFiles(game)
+        self.addCleanup(files.cleanup)
+        return files
+
+    def calibrate(self):
+        result, self.normal_peak = self.new_game().run_measured("--noreport")
+        self.normal_address_space, self.normal_held = probed_memory(result, self.PROBE)
+        return result
+
+    def run_bounded(self, game):
+        limit = self.normal_address_space + LOAD_BOUND * 3 // 2 + (512 << 20)
+        return game.run_measured("--noreport", address_space=limit)
+
+    def refused(self, result):
+        """The files that the log says were longer than the bound, in the order of the log."""
+        line = r"^Cannot read (\S+): it is longer than %d bytes, the most a file may have$" % LOAD_BOUND
+        return [m.group(1) for m in re.finditer(line, result.stdout, re.M)]
+
+    def assert_held_at_most_the_bound(self, peak):
+        self.assertLess(peak, self.normal_peak + LOAD_BOUND + (128 << 20))
+
+
+# An endless writer of zero bytes after an optional head given in printf's octal escapes.
+def zeros_after(head=""):
+    return ["sh", "-c", 'exec >"$1"; printf "%s"; exec cat /dev/zero' % head, "sh"]
 
 
 def close_window(window_id):

@@ -9,7 +9,7 @@ import re
 import subprocess
 import unittest
 
-from harness import Game, feed_fifo
+from harness import EndlessFileCase, Game, MEMORY_PROBE, feed_fifo, zeros_after
 
 RATE = 8000  # analysis rate: plenty for the 440 Hz test tones
 WINDOW = 0.01  # seconds per envelope step
@@ -280,6 +280,41 @@ class MissingSounds(SoundTestCase):
                 game.cleanup()
                 self.game = None
 
+
+class EndlessSoundFiles(EndlessFileCase):
+    STAGE = MEMORY_PROBE + """
+        function UI_Loop()
+          memory("before")
+          PlaySound_Core("n", 1.0)
+          print("not reached")
+        end
+        function gcstep() end function render() end function UI_Key() end
+        function fuckshit() return "" end
+    """
+    PROBE = "before"
+
+    def test_a_file_that_never_ends_is_a_failed_load_within_the_bound(self):
+        self.assertEqual(255, self.calibrate().status)
+        cases = [
+            ("FIFO with an endless writer", lambda files, path: files.fifo(path, zeros_after())),
+            ("link to /dev/zero", lambda files, path: files.zero_link(path)),
+            ("sparse file of a terabyte", lambda files, path: files.sparse(path, b"OggS")),
+        ]
+        for label, make in cases:
+            with self.subTest(label):
+                game = self.new_game()
+                files = self.endless_files(game)
+                make(files, "data/n.ogg")
+                # The next extension: the search goes on past the endless file.
+                files.sparse("data/n.wav", b"RIFF")
+                result, peak = self.run_bounded(game)
+                self.assertEqual(255, result.status, result.stdout)
+                self.assertEqual(["data/n.ogg", "data/n.wav"], self.refused(result), result.stdout)
+                self.assertRegex(result.stdout, r"Error at zemble/sound\.cpp:\d+ - 0\nn\n")
+                self.assertNotIn("not reached", result.stdout)
+                self.assert_held_at_most_the_bound(peak)
+                files.cleanup()
+                game.cleanup()
 
 if __name__ == "__main__":
     unittest.main()

@@ -2,10 +2,11 @@
 import os
 import re
 import signal
+import sys
 import time
 import unittest
 
-from harness import Game, close_window, feed_fifo
+from harness import EndlessFileCase, Game, MEMORY_PROBE, close_window, feed_fifo, probed_memory, zeros_after
 from images import GL_FFI, jpeg_bytes, png_bytes
 
 END_SOON = """
@@ -81,6 +82,62 @@ class TextureFiles(unittest.TestCase):
         self.assertEqual(0, result.status, result.stdout)
         self.assertIn("widths 3 5\n", result.stdout)
         self.assertNotIn("Cannot load image", result.stdout)
+
+
+# Writes to the path it is given a PNG whose header is followed by private chunks without end,
+# which a PNG reader passes over one after another.
+ENDLESS_PNG = r"""
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+out = open(sys.argv[1], "wb")
+out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 6, 0, 0, 0)))
+filler = chunk(b"zzZz", bytes(1 << 20)) * 4
+while True:
+    out.write(filler)
+"""
+
+JPEG_HEAD = b"\xff\xd8\xff\xe0"
+
+
+class EndlessTextureFiles(EndlessFileCase):
+    STAGE = MEMORY_PROBE + """
+        function UI_Loop()
+          print("texture " .. tostring(Texture("t")))
+          memory("loaded")
+          TriggerExit()
+        end
+        function gcstep() end function render() end function UI_Key() end
+        function fuckshit() return "" end
+    """
+    PROBE = "loaded"
+
+    def test_a_file_that_never_ends_is_a_failed_load_within_the_bound(self):
+        self.assertIn("texture nil\n", self.calibrate().stdout)
+        cases = [
+            ("FIFO: a JPEG's first bytes, then zeros without end", "data/t.jpg",
+             lambda files, path: files.fifo(path, zeros_after("\\377\\330\\377\\340"))),
+            ("FIFO: a PNG whose chunks never end, read piece by piece", "data/t.png",
+             lambda files, path: files.fifo(path, [sys.executable, "-c", ENDLESS_PNG])),
+            ("sparse JPEG of a terabyte", "data/t.jpg", lambda files, path: files.sparse(path, JPEG_HEAD)),
+        ]
+        for label, path, make in cases:
+            with self.subTest(label):
+                game = self.new_game()
+                files = self.endless_files(game)
+                make(files, path)
+                # The last of the paths searched: the search goes on past the endless file.
+                files.sparse("t.jpg", JPEG_HEAD)
+                result, peak = self.run_bounded(game)
+                self.assertEqual(0, result.status, result.stdout)
+                self.assertIn("texture nil\n", result.stdout)
+                self.assertEqual([path, "t.jpg"], self.refused(result), result.stdout)
+                self.assertIn("Cannot load image %s: read error\n" % path, result.stdout)
+                # At most the bound was held, and it is given back once the load has failed.
+                self.assert_held_at_most_the_bound(peak)
+                self.assertLess(probed_memory(result, "loaded")[1], self.normal_held + (64 << 20))
+                files.cleanup()
+                game.cleanup()
 
 
 class TextureHandles(unittest.TestCase):
