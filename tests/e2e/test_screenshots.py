@@ -5,6 +5,7 @@ import unittest
 
 from harness import Game, close_window
 from images import GL_FFI, Png
+from pixels import STEPS_LUA, capture_steps
 
 RED, BLUE, GREEN = (255, 0, 0, 255), (0, 0, 255, 255), (0, 255, 0, 255)
 
@@ -131,6 +132,31 @@ class Screenshots(unittest.TestCase):
                       result.stdout)
         with open(self.game.path("old.png")) as f:
             self.assertEqual("previous contents", f.read())
+
+    def test_every_pixel_is_opaque_as_the_window_shows_it(self):
+        # A half-opaque fader over the painting leaves alpha 191 in the frame's alpha
+        # channel; the window shows it opaque, and the file must hold the same pixels.
+        self.game = Game(stage=STEPS_LUA + PAINTING.split("local passes")[0] + """
+            local fader
+            run_steps {
+              function() fader = Fader_Make() fader:SetOpacity(0.5) fader:SetLayer(1) end,
+              function() print("shot", ScreenshotTo("shot.png")) end,
+            }
+        """)
+        (shown, _), result = capture_steps(self.game, 2)
+        self.assertEqual(0, result.status, result.stdout)
+        self.assertIn("shot\ttrue\n", result.stdout)
+        with open(self.game.path("shot.png"), "rb") as f:
+            png = Png(f.read())
+        self.assertEqual((shown.width, shown.height), (png.width, png.height))
+        self.assertEqual((127, 0, 0), shown.at(500, 100))  # the fader dims what the painting shows
+        for y, row in enumerate(png.rows):
+            if set(row[3::4]) != {255} or any(row[c::4] != shown.rgb[y * png.width * 3 + c:(y + 1) * png.width * 3:3]
+                                              for c in range(3)):
+                x = next(x for x in range(png.width) if png.pixel(x, y)[3] != 255 or png.pixel(x, y)[:3] !=
+                         shown.at(x, y))
+                self.fail("pixel %d, %d: the file holds %s, the window shows %s" % (x, y, png.pixel(x, y),
+                                                                                  shown.at(x, y)))
 
     def test_no_screenshot_once_the_desktop_closed_the_window(self):
         # Each pass shoots from UI_Loop and gcstep and removes the files again; the pass in
