@@ -52,9 +52,9 @@ void endListLeftOpen() {
 }
 
 // Ends a primitive that OpenGL executes, opened by the script's glBegin or by a list it
-// called. It is asked for after the list is ended, since a primitive opened while a list
-// was compiled in COMPILE_AND_EXECUTE mode answers until then and stays open after. Only
-// then does glEnd run: with no primitive open it is an error of its own.
+// called. OpenGL is asked after the list is ended, since a primitive opened while a list
+// was compiled in COMPILE_AND_EXECUTE mode answers queries until then and stays open
+// after. Only then does glEnd run: with no primitive open it is an error of its own.
 void endPrimitiveLeftOpen() {
   if (ExecutingPrimitive()) glEnd();
 }
