@@ -3,7 +3,7 @@ import os
 import time
 import unittest
 
-from harness import Game, close_window
+from harness import Game, PrivateDisplay, close_window
 from images import GL_FFI, Png
 from pixels import STEPS_LUA, capture_steps
 
@@ -143,7 +143,8 @@ class Screenshots(unittest.TestCase):
               function() print("shot", ScreenshotTo("shot.png")) end,
             }
         """)
-        (shown, _), result = capture_steps(self.game, 2)
+        with PrivateDisplay():  # no other test's window covers this one
+            (shown, _), result = capture_steps(self.game, 2)
         self.assertEqual(0, result.status, result.stdout)
         self.assertIn("shot\ttrue\n", result.stdout)
         with open(self.game.path("shot.png"), "rb") as f:
