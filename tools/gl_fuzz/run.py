@@ -389,7 +389,8 @@ def main():
     p.add_argument("--first-seed", type=int, default=1, help="the first seed with --minutes")
     p.add_argument("--frames", type=int, default=200,
                    help="frames each run draws, with --calls calls in each (default 200: one seed of "
-                        "build/lumen_drift then takes about 3 minutes on an idle 2-core machine, 7 on a busy one)")
+                        "build/lumen_drift then takes about 3 minutes on an idle 2-core machine, 4 with --asan, "
+                        "7 on a busy one)")
     p.add_argument("--calls", type=int, default=2000, help="calls made in each frame's render")
     p.add_argument("--jobs", type=int, default=1)
     p.add_argument("--trace", action="store_true", help="write every call before it is made to LOG.trace, kept however the run ends")
