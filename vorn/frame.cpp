@@ -9,6 +9,7 @@
 
 #include "vorn/draw_state.h"
 #include "vorn/pixels.h"
+#include "vorn/primitive.h"
 
 VornFrame::VornFrame() = default;
 VornFrame::~VornFrame() = default;
@@ -51,15 +52,11 @@ void endListLeftOpen() {
 }
 
 // Ends a primitive that OpenGL executes, opened by the script's glBegin or by a list it
-// called. OpenGL answers no query inside one, so an unanswered query tells; it is asked
-// after the list is ended, since a primitive opened while a list was compiled in
-// COMPILE_AND_EXECUTE mode answers until then and stays open after. Only then does glEnd
-// run: with no primitive open it is an error of its own.
+// called. OpenGL is asked after the list is ended, since a primitive opened while a list
+// was compiled in COMPILE_AND_EXECUTE mode answers queries until then and stays open
+// after. Only then does glEnd run: with no primitive open it is an error of its own.
 void endPrimitiveLeftOpen() {
-  GLint const unanswered = -1;
-  GLint list_mode = unanswered;
-  glGetIntegerv(GL_LIST_MODE, &list_mode);
-  if (list_mode == unanswered) glEnd();
+  if (ExecutingPrimitive()) glEnd();
 }
 
 // Selection and feedback rasterise nothing, and leaving them only returns a count that

@@ -15,6 +15,9 @@ namespace {
 GLuint pack_buffer = 0;
 int kept_width = 0, kept_height = 0;
 
+// The window shows every pixel opaque, whatever blending left in its alpha channel.
+unsigned char const kOpaque = 255;
+
 void resetPackState() {
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
@@ -58,12 +61,14 @@ void forgetShownFrame() {
 namespace {
 
 // The front buffer as RGBA bytes under the default pack state, whatever the scripts set
-// with gl.PixelStore.
+// with gl.PixelStore, each pixel opaque.
 void readFrontBuffer(int width, int height, unsigned char* rgba) {
   ClientStateScope store(GL_CLIENT_PIXEL_STORE_BIT);
   resetPackState();
   glReadBuffer(GL_FRONT);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, rgba);
+  size_t pixels = static_cast<size_t>(width) * height;
+  for (size_t i = 0; i < pixels; ++i) rgba[4 * i + 3] = kOpaque;
 }
 
 }  // namespace
@@ -83,7 +88,7 @@ bool ReadShownFrame(int width, int height, unsigned char* rgba) {
       rgba[4 * i + 0] = bgra[4 * i + 2];
       rgba[4 * i + 1] = bgra[4 * i + 1];
       rgba[4 * i + 2] = bgra[4 * i + 0];
-      rgba[4 * i + 3] = bgra[4 * i + 3];
+      rgba[4 * i + 3] = kOpaque;
     }
     glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
   }

@@ -5,8 +5,10 @@
 #pragma once
 
 // Copies the frame the window shows now into `rgba`: width x height pixels of red,
-// green, blue and alpha bytes, the bottom row first (as glReadPixels orders them).
-// False, touching nothing, when no frame of that size has been kept.
+// green, blue and alpha bytes, the bottom row first (as glReadPixels orders them). Alpha
+// is 255 in every pixel, as the window shows them: what blending left in the frame's
+// alpha channel is not shown. False, touching nothing, when no frame of that size has
+// been kept.
 bool ReadShownFrame(int width, int height, unsigned char* rgba);
 
 // The frame the window shows: the kept copy, or the front buffer when no frame of that

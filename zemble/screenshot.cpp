@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vorn/log.h"
+#include "vorn/primitive.h"
 #include "vorn/shown_frame.h"
 #include "vorn/window.h"
 
@@ -47,6 +48,13 @@ bool screenshot_to(std::string const& path) {
   if (!window()->IsOpen()) return false;
   // A zero byte would make fopen write to a shorter path than the script named.
   if (path.find('\0') != std::string::npos) return false;
+  // Inside a primitive that OpenGL executes no read-back works, and glReadPixels would
+  // leave the buffer as blank as it was; no file is opened, so none is made or emptied.
+  if (ExecutingPrimitive()) {
+    LOGF("screenshot to %s not taken: OpenGL reads no pixels inside a primitive (between Begin and End)\n",
+         path.c_str());
+    return false;
+  }
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
   glReadBuffer(GL_FRONT);

@@ -1,5 +1,6 @@
 """The gl fuzz tool (tools/gl_fuzz/run.py) run for real on the built game: a run keeps to
-its time limit, each run is reported as what ended it, and a replay counts its calls."""
+its time limit, each run is reported as what ended it, a trace asked for is kept, and a
+replay makes the calls a run traced."""
 import os
 import re
 import shutil
@@ -74,16 +75,33 @@ class GlFuzzTool(unittest.TestCase):
                 self.assertEqual(status, expected_status, output)
                 self.assertEqual(self.logs(), logs)
 
-    def test_replay_of_a_clean_trace_counts_its_calls(self):
+    def test_a_clean_run_keeps_the_trace_asked_for(self):
+        status, output = self.fuzz("--seeds", "1", "--frames", "2", "--calls", "30", "--trace", limit=60)
+        self.assertEqual(status, 0, output)
+        self.assertRegex(output, r"(?m)^seed 1 \(\d+s\): clean, \d+ calls \[.*/seed-1\.log\.trace\]$")
+        self.assertEqual(self.logs(), ["seed-1.log.trace"])
+        with open(os.path.join(self.out, "seed-1.log.trace")) as f:
+            self.assertIn("gl_fuzz call R1 1 gl.", f.read())
+
+    def test_replay_of_a_run_s_log_or_trace_makes_the_traced_calls(self):
         status, output = self.fuzz("--seeds", "1", "--frames", "2", "--calls", "30", "--trace", "--keep-logs",
                                    limit=60)
         self.assertEqual(status, 0, output)
-        status, output = self.fuzz("--replay", os.path.join(self.out, "seed-1.log.trace"), limit=60)
-        m = re.search(r"replay of (\d+) calls from \S+ \(\d+s\): clean, (\S+) calls", output)
-        self.assertTrue(m, output)
-        self.assertEqual(m.group(2), m.group(1))
-        self.assertEqual(status, 0, output)
-
+        log = os.path.join(self.out, "seed-1.log")
+        for given in (log, log + ".trace"):
+            with self.subTest(given):
+                status, output = self.fuzz("--replay", given, limit=60)
+                m = re.search(r"replay of (\d+) calls from (\S+) \(\d+s\): clean, (\S+) calls", output)
+                self.assertTrue(m, output)
+                self.assertEqual((log + ".trace", m.group(1)), (m.group(2), m.group(3)))
+                self.assertGreater(int(m.group(1)), 30)
+                self.assertEqual(status, 0, output)
+        # A log with no trace beside it is refused, and the message names both.
+        os.unlink(log + ".trace")
+        status, output = self.fuzz("--replay", log, limit=60)
+        self.assertIn("error: %s holds no traced calls, nor is there a trace %s.trace beside it" % (log, log), output)
+        self.assertNotIn("replay of", output)
+        self.assertEqual(status, 2, output)
 
 if __name__ == "__main__":
     unittest.main()

@@ -3,8 +3,9 @@ import os
 import time
 import unittest
 
-from harness import Game, close_window
+from harness import Game, PrivateDisplay, close_window
 from images import GL_FFI, Png
+from pixels import STEPS_LUA, capture_steps
 
 RED, BLUE, GREEN = (255, 0, 0, 255), (0, 0, 255, 255), (0, 255, 0, 255)
 
@@ -89,6 +90,74 @@ class Screenshots(unittest.TestCase):
             data = f.read()
         self.assertEqual(BLUE, Png(data).pixel(0, 767))
         self.assertNotIn(b"previous contents", data)
+
+    def test_inside_a_primitive_only_a_list_being_compiled_gets_its_shot(self):
+        # (the primitive, the calls that open it and end it, whether the shot is taken);
+        # `begins` is a list that opens a primitive and leaves it open.
+        cases = [
+            ("begin", 'gl.Begin("TRIANGLES") gl.Vertex(0, 0)', "gl.End()", False),
+            ("called list", "gl.CallList(begins)", "gl.End()", False),
+            ("compiled and executed", 'gl.NewList(compiled:get(), "COMPILE_AND_EXECUTE") gl.Begin("TRIANGLES") '
+             "gl.Vertex(0, 0) gl.Vertex(1, 0)", "gl.End() gl.EndList()", True),
+        ]
+        shoot = """
+            lists = {GlListID(), GlListID()}
+            begins, compiled = lists[1]:get(), lists[2]
+            gl.NewList(begins, "COMPILE") gl.Begin("TRIANGLES") gl.Vertex(0, 0) gl.Vertex(1, 0) gl.EndList()
+        """
+        for name, opens, ends, _ in cases:
+            shoot += '%s print("%s", ScreenshotTo("%s.png")) %s\n' % (opens, name, name.replace(" ", "_"), ends)
+        # A file that exists stays as it was, and the primitive's end ends the refusal.
+        shoot += """
+            gl.Begin("TRIANGLES") print("existing file", ScreenshotTo("old.png")) gl.End()
+            print("after the end", ScreenshotTo("after.png"))
+        """
+        self.game = Game()
+        self.game.write("old.png", "previous contents")
+        self.game.write("data/stage.lua", PAINTING + "function shoot()\n" + shoot + "\nend\n")
+        result = self.game.run()
+        self.assertEqual(0, result.status, result.stdout)
+        refused = "screenshot to %s not taken: OpenGL reads no pixels inside a primitive (between Begin and End)\n"
+        for name, _, _, shot in cases:
+            with self.subTest(name):
+                path = name.replace(" ", "_") + ".png"
+                if shot:
+                    self.assertIn("screeny 1024x768\n%s\ttrue\n" % name, result.stdout)
+                    with open(self.game.path(path), "rb") as f:
+                        self.assertEqual(RED, Png(f.read()).pixel(500, 100))
+                else:
+                    self.assertIn(refused % path + "%s\tfalse\n" % name, result.stdout)
+                    self.assertFalse(os.path.exists(self.game.path(path)))
+        self.assertIn(refused % "old.png" + "existing file\tfalse\nscreeny 1024x768\nafter the end\ttrue\n",
+                      result.stdout)
+        with open(self.game.path("old.png")) as f:
+            self.assertEqual("previous contents", f.read())
+
+    def test_every_pixel_is_opaque_as_the_window_shows_it(self):
+        # A half-opaque fader over the painting leaves alpha 191 in the frame's alpha
+        # channel; the window shows it opaque, and the file must hold the same pixels.
+        self.game = Game(stage=STEPS_LUA + PAINTING.split("local passes")[0] + """
+            local fader
+            run_steps {
+              function() fader = Fader_Make() fader:SetOpacity(0.5) fader:SetLayer(1) end,
+              function() print("shot", ScreenshotTo("shot.png")) end,
+            }
+        """)
+        with PrivateDisplay():  # no other test's window covers this one
+            (shown, _), result = capture_steps(self.game, 2)
+        self.assertEqual(0, result.status, result.stdout)
+        self.assertIn("shot\ttrue\n", result.stdout)
+        with open(self.game.path("shot.png"), "rb") as f:
+            png = Png(f.read())
+        self.assertEqual((shown.width, shown.height), (png.width, png.height))
+        self.assertEqual((127, 0, 0), shown.at(500, 100))  # the fader dims what the painting shows
+        for y, row in enumerate(png.rows):
+            if set(row[3::4]) != {255} or any(row[c::4] != shown.rgb[y * png.width * 3 + c:(y + 1) * png.width * 3:3]
+                                              for c in range(3)):
+                x = next(x for x in range(png.width) if png.pixel(x, y)[3] != 255 or png.pixel(x, y)[:3] !=
+                         shown.at(x, y))
+                self.fail("pixel %d, %d: the file holds %s, the window shows %s" % (x, y, png.pixel(x, y),
+                                                                                  shown.at(x, y)))
 
     def test_no_screenshot_once_the_desktop_closed_the_window(self):
         # Each pass shoots from UI_Loop and gcstep and removes the files again; the pass in

@@ -5,18 +5,21 @@
   tools/gl_fuzz/run.py --minutes 30 --jobs 2 --asan  new seeds for 30 minutes, build-asan's binary
                                                      (configured and built first when needed)
   tools/gl_fuzz/run.py --minutes 30 --heap-check     under glibc's heap check
-  tools/gl_fuzz/run.py --seeds 7 --trace             write every call to seed-7.log.trace
-  tools/gl_fuzz/run.py --replay out/seed-7.log.trace [--since F] [--upto F] [--minimize]
-                                                     the traced calls alone, frame by frame;
+  tools/gl_fuzz/run.py --seeds 7 --trace             write every call to seed-7.log.trace, kept
+                                                     however the run ends
+  tools/gl_fuzz/run.py --replay out/seed-7.log [--since F] [--upto F] [--minimize]
+                                                     the traced calls alone, frame by frame, from
+                                                     the trace beside the log (or the trace named);
                                                      --minimize drops those the crash does not need
 
 Each run gets a fresh working directory (data/stage.lua, the enumerant names, zemble/wrap.lua,
 the font). A run that does not end with status 0 and its "done" line is a crash, and one
 still running after --timeout seconds has hung: the log of either is kept in the output
 directory (--out, default /tmp/gl_fuzz) with the seed, the frame and the count of calls
-made before it. --minutes bounds the whole run: at that time the runs still going are
-ended and reported as stopped by the time limit. Without --binary the game is built first
-(build/, or build-asan/ with --asan, configured as ./test does when it is not yet).
+made before it; other logs go unless --keep-logs is given, traces never. --minutes bounds
+the whole run: at that time the runs still going are ended and reported as stopped by the
+time limit. Without --binary the game is built first (build/, or build-asan/ with --asan,
+configured as ./test does when it is not yet).
 Runs start under xvfb-run when no display is set.
 """
 import argparse
@@ -196,13 +199,15 @@ def fuzz_one(args, seed, stage_text, deadline):
     status, seconds, text = run_game(args, stage_text, game_args, log_path, deadline)
     kind, line = describe(status, text, args.timeout)
     finding = kind in (HANG, CRASH)
-    if not finding and not args.keep_logs:
-        for path in (log_path, log_path + ".trace"):
-            if os.path.exists(path):
-                os.unlink(path)
+    trace_path = log_path + ".trace"
+    # A trace asked for is kept however the run ends; the run's line names the log of a
+    # finding, else the trace.
+    if not finding and not args.keep_logs and os.path.exists(log_path):
+        os.unlink(log_path)
+    kept = log_path if finding else trace_path if args.trace and os.path.exists(trace_path) else None
     calls = int(last_match(r"gl_fuzz done .*calls=(\d+)", text) or
                 last_match(r"gl_fuzz frame \d+ seed=\d+ calls=(\d+)", text) or 0)
-    return kind, calls, "seed %d (%.0fs): %s%s" % (seed, seconds, line, " [" + log_path + "]" if finding else "")
+    return kind, calls, "seed %d (%.0fs): %s%s" % (seed, seconds, line, " [" + kept + "]" if kept else "")
 
 
 def seeds_from(text):
@@ -251,12 +256,36 @@ def fuzz(args):
     return 1 if totals[CRASH] or totals[HANG] else 0
 
 
+TRACED_CALL = r"gl_fuzz call ([RU])(\d+) (\d+) (.*)$"
+
+
+def holds_traced_calls(path):
+    with open(path, errors="replace") as f:
+        return any(re.match(TRACED_CALL, line) for line in f)
+
+
+def trace_to_replay(path):
+    """The trace that --replay PATH means: PATH when it holds traced calls, else the trace
+    beside the log PATH; (None, why not) when neither is there to replay."""
+    beside = path + ".trace"
+    if not os.path.isfile(path):
+        return None, "no file %s to replay" % path
+    if holds_traced_calls(path):
+        return path, None
+    if os.path.isfile(beside) and holds_traced_calls(beside):
+        return beside, None
+    if path.endswith(".trace"):
+        return None, "%s holds no traced calls" % path
+    return None, "%s holds no traced calls, nor is there a trace %s beside it that does (run the seed with --trace)" % (
+        path, beside)
+
+
 def traced_calls(log_path, upto=None, since=None):
     """The calls a traced log made: (place, frame, index, call text) in order."""
     calls = []
     with open(log_path, errors="replace") as f:
         for line in f:
-            m = re.match(r"gl_fuzz call ([RU])(\d+) (\d+) (.*)$", line.rstrip("\n"))
+            m = re.match(TRACED_CALL, line.rstrip("\n"))
             frame = int(m.group(2)) if m else 0
             if m and not (upto and frame > upto) and not (since and frame < since):
                 calls.append((m.group(1), int(m.group(2)), m.group(3), m.group(4)))
@@ -358,17 +387,21 @@ def main():
                    help="the whole run's time (fractions too): new seeds until then, unless --seeds; "
                         "runs still going then are stopped")
     p.add_argument("--first-seed", type=int, default=1, help="the first seed with --minutes")
-    p.add_argument("--frames", type=int, default=200)
+    p.add_argument("--frames", type=int, default=200,
+                   help="frames each run draws, with --calls calls in each (default 200: one seed of "
+                        "build/lumen_drift then takes about 3 minutes on an idle 2-core machine, 4 with --asan, "
+                        "7 on a busy one)")
     p.add_argument("--calls", type=int, default=2000, help="calls made in each frame's render")
     p.add_argument("--jobs", type=int, default=1)
-    p.add_argument("--trace", action="store_true", help="write every call before it is made to LOG.trace")
+    p.add_argument("--trace", action="store_true", help="write every call before it is made to LOG.trace, kept however the run ends")
     p.add_argument("--mesa", action="store_true", help="also make the calls known to crash inside Mesa")
     p.add_argument("--noarrays", action="store_true",
                    help="avoid the ways around the client-array record (see stage.lua)")
     p.add_argument("--timeout", type=float, default=900, help="seconds before a run counts as hung")
     p.add_argument("--keep-logs", action="store_true", help="keep the logs of clean runs too")
     p.add_argument("--out", default="/tmp/gl_fuzz")
-    p.add_argument("--replay", help="a traced log whose calls to make alone")
+    p.add_argument("--replay", help="a run's log (seed-7.log) or its trace (seed-7.log.trace): the traced "
+                   "calls to make alone")
     p.add_argument("--upto", type=int, help="with --replay: the last frame to replay")
     p.add_argument("--since", type=int, help="with --replay: the first frame to replay")
     p.add_argument("--minimize", action="store_true", help="with --replay: drop every call the crash does not need")
@@ -377,6 +410,10 @@ def main():
         p.error("give --seeds, --minutes or --replay")
     if args.minutes is not None and not args.minutes > 0:
         p.error("--minutes must be more than 0")
+    if args.replay:
+        args.replay, refusal = trace_to_replay(args.replay)
+        if refusal:
+            p.error(refusal)
     if not os.environ.get("DISPLAY"):
         os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable] + sys.argv)
     if args.binary:
