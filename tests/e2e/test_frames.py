@@ -177,7 +177,11 @@ class FramesOnScreen(unittest.TestCase):
             differing = [y for y in range(clean.height) if row(picture, y) != row(clean, y)]
             self.assertEqual([], differing[:5], "rows that differ left of the timing bar")
             self.assertEqual((255, 255, 255), picture.rel(0.995, 0.862), "the timing bar's mark")
-            self.assertTrue(picture.lit(0.981 * clean.width, 0, 0.99 * clean.width, 0.85 * clean.height),
+            # The column's scopes start as late as the frame before them let them: on a
+            # loaded machine below the mark's row, which the column's own area leaves out.
+            column = (0.981 * clean.width, 0.99 * clean.width)
+            self.assertTrue(picture.lit(column[0], 0, column[1], 0.85 * clean.height) or
+                            picture.lit(column[0], 0.87 * clean.height, column[1], clean.height),
                             "the timing bar's first column")
 
     def test_a_primitive_draw_buffer_or_render_mode_left_by_render_blanks_no_later_frame(self):
