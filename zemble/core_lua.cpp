@@ -119,9 +119,9 @@ namespace {
 // The failure's state call overran its bound: the state string never came, which fails
 // as a failed state call does, with where the scripts were when the bound passed.
 void stateStringNotGivenInTime(lua_State* running) {
-  luaL_traceback(L, running, nullptr, 0);
+  luaL_traceback(running, running, nullptr, 0);
   CHECK(0, "the scripts did not give their state string in time (within %u s)\n%s", kFailureStateCallSeconds,
-        lua_tostring(L, -1));
+        lua_tostring(running, -1));
 }
 
 // Calls fuckshit; while a failure is handled, within the bound of failure_state_call.h.
