@@ -20,8 +20,9 @@ void watchdogFired(int) { _exit(255); }
 
 void brokenPipe(int) {}
 
-// Every handler here also runs on the alternate stack, as the failure path may.
-void setHandler(int number, void (*handler)(int), int flags) {
+}  // namespace
+
+void setFailureHandler(int number, void (*handler)(int), int flags) {
   struct sigaction action = {};
   action.sa_handler = handler;
   action.sa_flags = SA_ONSTACK | flags;
@@ -29,11 +30,20 @@ void setHandler(int number, void (*handler)(int), int flags) {
   sigaction(number, &action, nullptr);
 }
 
-}  // namespace
+bool startThreadTimer(int number, timespec first, timespec repeat, timer_t* timer) {
+  sigevent event = {};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = number;
+  event._sigev_un._tid = gettid();  // glibc names no field for it
+  if (timer_create(CLOCK_MONOTONIC, &event, timer) != 0) return false;
+  itimerspec const when = {repeat, first};
+  timer_settime(*timer, 0, &when, nullptr);
+  return true;
+}
 
 void armCrashWatchdog() {
   if (watchdog_armed) return;
-  setHandler(SIGALRM, watchdogFired, SA_NODEFER);
+  setFailureHandler(SIGALRM, watchdogFired, SA_NODEFER);
   watchdog_armed = 1;
   alarm(kCrashWatchdogSeconds);
 }
@@ -45,7 +55,7 @@ void extendCrashWatchdog() {
 void beginFailure() {
   armCrashWatchdog();
   failure_begun = 1;
-  setHandler(SIGPIPE, brokenPipe, SA_RESTART);
+  setFailureHandler(SIGPIPE, brokenPipe, SA_RESTART);
   HoldQuitSignals();
   boundStandardOutput();
 }
@@ -57,7 +67,7 @@ void installSegvHandler(void (*handler)(int)) {
   stack.ss_sp = segv_stack;
   stack.ss_size = sizeof segv_stack;
   sigaltstack(&stack, nullptr);
-  setHandler(SIGSEGV, handler, SA_NODEFER);
+  setFailureHandler(SIGSEGV, handler, SA_NODEFER);
 }
 
 void enterSegvHandler() {

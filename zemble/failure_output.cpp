@@ -15,6 +15,8 @@
 #include <climits>
 #include <cstdio>
 
+#include "zemble/crash_guard.h"
+
 namespace {
 
 enum class Writer {
@@ -62,37 +64,25 @@ timespec millisecondsFrom(long ms) { return {ms / 1000, (ms % 1000) * 1000000L};
 // signal interrupts returns what it wrote so far, or fails with EINTR.
 void writeTimerFired(int) {}
 
-void installWriteTimerHandler() {
-  struct sigaction action = {};
-  action.sa_handler = writeTimerFired;
-  action.sa_flags = SA_ONSTACK;
-  sigemptyset(&action.sa_mask);
-  sigaction(kWriteTimerSignal, &action, nullptr);
-}
-
 // A blocking write to a terminal whose reader has stopped waits for room to take all it
 // was given, even after poll found room for some. So the write runs under a timer of this
 // thread's own, made for the one call (a child forked by the failure path has none of its
 // parent's timers) and deleted after it, and the signal is let through for its length.
-// When no timer can be made nothing is written: an unbounded write is not risked. glibc
-// makes a timer that signals a thread with the system call alone, allocating nothing, so
-// this too is safe inside a signal handler.
+// When no timer can be made nothing is written: an unbounded write is not risked. This
+// too is safe inside a signal handler (startThreadTimer).
 ssize_t timedWrite(int fd, char const* data, size_t size) {
-  sigevent event = {};
-  event.sigev_notify = SIGEV_THREAD_ID;
-  event.sigev_signo = kWriteTimerSignal;
-  event._sigev_un._tid = gettid();  // glibc names no field for it
-  timer_t timer;
-  if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return 0;
   sigset_t timer_signal, saved_mask;
   sigemptyset(&timer_signal);
   sigaddset(&timer_signal, kWriteTimerSignal);
   pthread_sigmask(SIG_UNBLOCK, &timer_signal, &saved_mask);
-  // A write with room goes out even once the bound is spent, as a non-blocking one would.
-  itimerspec const expiry = {millisecondsFrom(kWriteTimerRepeatMs),
-                             millisecondsFrom(std::max(1L, wait_left_ms))};
   auto const start = std::chrono::steady_clock::now();
-  timer_settime(timer, 0, &expiry, nullptr);
+  // A write with room goes out even once the bound is spent, as a non-blocking one would.
+  timer_t timer;
+  if (!startThreadTimer(kWriteTimerSignal, millisecondsFrom(std::max(1L, wait_left_ms)),
+                        millisecondsFrom(kWriteTimerRepeatMs), &timer)) {
+    pthread_sigmask(SIG_SETMASK, &saved_mask, nullptr);
+    return 0;
+  }
   ssize_t const written = write(fd, data, size);
   int const write_errno = errno;
   timer_delete(timer);
@@ -164,7 +154,7 @@ void boundStandardOutput() {
     } else {
       // A terminal reports room while it has less than PIPE_BUF bytes free: no size of
       // write is known not to block there.
-      installWriteTimerHandler();
+      setFailureHandler(kWriteTimerSignal, writeTimerFired, 0);
       writer = Writer::kTimed;
     }
   } else if (S_ISSOCK(info.st_mode)) {

@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include "zemble/child_processes.h"
+#include "zemble/crash_guard.h"
 
 namespace {
 
@@ -37,29 +38,6 @@ void onTimer(int) {
   if (lua_State* state = bounded_state) lua_sethook(state, overrunHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
 }
 
-// No SA_RESTART: a read or a wait the signal lands in returns EINTR instead of going on.
-void installTimerHandler() {
-  struct sigaction action = {};
-  action.sa_handler = onTimer;
-  sigemptyset(&action.sa_mask);
-  sigaction(timerSignal(), &action, nullptr);
-}
-
-// Aimed at this thread: a signal for the process could go to a thread of the OpenGL
-// driver or of the sound library, and leave the main thread's wait alone.
-bool startTimer() {
-  struct sigevent event = {};
-  event.sigev_notify = SIGEV_THREAD_ID;
-  event.sigev_signo = timerSignal();
-  event._sigev_un._tid = gettid();
-  if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return false;
-  struct itimerspec when = {};
-  when.it_value.tv_sec = kFailureStateCallSeconds;
-  when.it_interval.tv_nsec = 100 * 1000 * 1000;
-  timer_settime(timer, 0, &when, nullptr);
-  return true;
-}
-
 // After timer_delete no firing is left to come: a signal it had sent to this thread was
 // handled on the way back from the call.
 void stopTimer() {
@@ -75,9 +53,9 @@ void beginBoundedStateCall(lua_State* state, StateCallOverrun overrun_action) {
   on_overrun = overrun_action;
   overrun = 0;
   listChildProcesses(children_before);
-  installTimerHandler();
+  setFailureHandler(timerSignal(), onTimer, 0);  // a wait the timer lands in gives EINTR
   bounded_state = state;
-  has_timer = startTimer();
+  has_timer = startThreadTimer(timerSignal(), {kFailureStateCallSeconds, 0}, {0, 100 * 1000 * 1000}, &timer);
 }
 
 void endBoundedStateCall() {
