@@ -18,6 +18,7 @@ volatile sig_atomic_t segv_depth = 0;
 volatile sig_atomic_t watchdog_armed = 0;
 volatile sig_atomic_t failure_begun = 0;
 volatile sig_atomic_t watchdog_fired = 0;
+volatile sig_atomic_t watchdog_on_alarm = 0;
 timer_t watchdog;
 
 // What stdio still holds goes out first: _exit would drop it, and with standard output a
@@ -44,12 +45,20 @@ void setWatchdogPeriod() {
 void armCrashWatchdog() {
   if (watchdog_armed) return;
   setFailureHandler(watchdogSignal(), watchdogFired, SA_NODEFER);
-  // Without a timer of its own the path has no bound: it goes on all the same.
-  watchdog_armed = startThreadTimer(watchdogSignal(), {kCrashWatchdogSeconds, 0}, {1, 0}, &watchdog);
+  watchdog_armed = 1;
+  if (startThreadTimer(watchdogSignal(), {kCrashWatchdogSeconds, 0}, {1, 0}, &watchdog)) return;
+  // No timer can be made (the user's limit of queued signals is spent): alarm() then
+  // bounds the path, which the scripts could reset, but which needs no queued signal.
+  watchdog_on_alarm = 1;
+  setFailureHandler(SIGALRM, watchdogFired, SA_NODEFER);
+  alarm(kCrashWatchdogSeconds);
 }
 
 void extendCrashWatchdog() {
-  if (watchdog_armed) setWatchdogPeriod();
+  if (watchdog_on_alarm)
+    alarm(kCrashWatchdogSeconds);
+  else if (watchdog_armed)
+    setWatchdogPeriod();
 }
 
 void beginFailure() {
@@ -58,6 +67,7 @@ void beginFailure() {
   setFailureHandler(SIGPIPE, brokenPipe, SA_RESTART);
   HoldQuitSignals();
   holdEndingSignals();
+  if (watchdog_on_alarm) setFailureHandler(SIGALRM, watchdogFired, SA_NODEFER);  // not held, then
   boundStandardOutput();
 }
 

@@ -447,6 +447,16 @@ class FailurePath(unittest.TestCase):
         self.assertIn("boom in the loop", result.stdout)
         self.assertNotIn("Error at ", result.stdout)  # the path never got further
 
+    @unittest.skipUnless(shutil.which("prlimit"), "needs prlimit")
+    def test_without_a_timer_of_its_own_the_watchdog_still_ends_a_stalled_path(self):
+        # No queued signal is left to the user: no timer can be made, not even the state
+        # call's, so its endless loop is ended only by the watchdog.
+        game = Game(stage=STALLED_STATE_CALL % "spin(math.huge)")
+        self.addCleanup(game.cleanup)
+        result = self.finish_alone(self.start_alone(game, wrapper=["prlimit", "--sigpending=0"]), game)
+        self.assertEqual(255, result.status, result.stdout)
+        self.assertIn("Crash\n", result.stdout)
+
     def test_check_with_a_message_names_its_own_file_to_the_reporter(self):
         result = self.run_game(None)  # no start script: the loader's check fails
         lines = self.failure_lines(result, "Error at ")
