@@ -17,6 +17,7 @@
 #include "zemble/failure_output.h"
 #include "zemble/init.h"
 #include "zemble/parse.h"
+#include "zemble/uncaught_exception.h"
 
 ARGS_DEFINE_BOOL(addr2line, false, "Call addr2line for stack traces");
 
@@ -144,7 +145,10 @@ void outputDebugString(std::string const& text) {
   if (text.empty() || text.back() != '\n') std::printf("\n");
 }
 
-SignalHandler::SignalHandler() { installSegvHandler(signal_h); }
+SignalHandler::SignalHandler() {
+  installSegvHandler(signal_h);
+  installTerminateHandler();
+}
 
 void SignalHandler::signal_h(int signal) {
   enterSegvHandler();
