@@ -12,6 +12,7 @@
 #include <typeinfo>
 
 #include "zemble/debug.h"
+#include "zemble/failure_signals.h"
 
 namespace {
 
