@@ -42,6 +42,7 @@ void holdSentSignal(int number) {
 int stateCallTimerSignal() { return SIGRTMIN; }
 int writeTimerSignal() { return SIGRTMIN + 1; }
 int watchdogSignal() { return SIGRTMIN + 2; }
+int uncaughtExceptionSignal() { return SIGRTMIN + 4; }
 
 void setFailureHandler(int number, void (*handler)(int), int flags) {
   struct sigaction action = {};

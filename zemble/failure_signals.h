@@ -8,6 +8,10 @@
 int stateCallTimerSignal();  // the bound on the scripts' state call (failure_state_call.h)
 int writeTimerSignal();      // a timed write to a terminal (failure_output.h)
 int watchdogSignal();        // the watchdog (crash_guard.h)
+// Hands another thread's uncaught exception to the main thread (uncaught_exception.h).
+// Not the path's own once it runs: from the failure's first line it is held as the other
+// real-time signals are, since the failure is being handled already.
+int uncaughtExceptionSignal();
 
 // Installs `handler` for the signal `number` with the sigaction `flags`, running on the
 // alternate signal stack as every handler of the failure path does. Without SA_RESTART

@@ -32,6 +32,7 @@ volatile sig_atomic_t given_up = 0;  // the path has gone on without the call
 bool has_timer = false;
 timer_t timer;
 ChildProcessList children_before;  // the children that the call did not start
+volatile sig_atomic_t call_began = 0;
 
 void overrunHook(lua_State* running, lua_Debug*) { giveUpOnStateCall(running); }
 
@@ -72,6 +73,7 @@ void beginBoundedStateCall(lua_State* state, StateCallOverrun overrun_action) {
   firings = 0;
   given_up = 0;
   listChildProcesses(children_before);
+  call_began = 1;
   setFailureHandler(timerSignal(), onTimer, 0);  // a wait the timer lands in gives EINTR
   bounded_state = state;
   has_timer = startThreadTimer(timerSignal(), {kFailureStateCallSeconds, 0}, {0, 100 * 1000 * 1000}, &timer);
@@ -81,6 +83,12 @@ void endBoundedStateCall() {
   stopTimer();
   if (lua_State* state = bounded_state) lua_sethook(state, nullptr, 0, 0);
   bounded_state = nullptr;
+}
+
+bool stateCallIsBounded() { return bounded_state != nullptr; }
+
+void killStateCallCommands() {
+  if (call_began) killChildProcessesSince(children_before);
 }
 
 bool stateCallHasOverrun() { return overrun; }
@@ -95,7 +103,7 @@ void giveUpOnStateCall(lua_State* running) {
   sigemptyset(&timer_signal);
   sigaddset(&timer_signal, timerSignal());
   pthread_sigmask(SIG_UNBLOCK, &timer_signal, nullptr);
-  killChildProcessesSince(children_before);  // those started since the timer's last firing
+  killStateCallCommands();  // those started since the timer's last firing
   on_overrun(running);
   _exit(255);  // the overrun action ends the process: never reached
 }
