@@ -19,9 +19,10 @@ namespace {
 // command started from the call gets its default action back at exec.
 int timerSignal() { return stateCallTimerSignal(); }
 
-// Firings after the one that set the hook in which the hook may take over; after them the
-// timer's handler does. Counted in firings, not in time: each is a return of this thread
-// to the interrupted code, where an interpreted instruction would have run the hook.
+// How many firings, after the one that set the hook, the hook has to take over in; after
+// them the timer's handler goes on itself. Counted in firings, not in time: each is a
+// return of this thread to the interrupted code, where an interpreted instruction would
+// have run the hook.
 constexpr int kHookFirings = 5;
 
 lua_State* volatile bounded_state = nullptr;
