@@ -19,6 +19,16 @@ import unittest
 
 ROOT = os.environ.get("LUMEN_ROOT", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
 BINARY = os.environ.get("LUMEN_BINARY", os.path.join(ROOT, "build", "lumen_drift"))
+HELD_CLOCK = os.environ.get("LUMEN_HELD_CLOCK", os.path.join(ROOT, "build", "tests", "libheld_clock.so"))
+
+# The game's clock held by the script (run the game with HELD_CLOCK_ENV): ADVANCE(us)
+# moves it on by that many microseconds; nothing else does.
+HELD_CLOCK_LUA = """
+local ffi = require("ffi")
+ffi.cdef[[ void held_clock_advance(long long microseconds); ]]
+function ADVANCE(microseconds) ffi.C.held_clock_advance(microseconds) end
+"""
+HELD_CLOCK_ENV = {"LD_PRELOAD": HELD_CLOCK}
 
 REPORTER = """#!/bin/sh
 # Records the arguments the crash reporter was started with, one per line.

@@ -87,9 +87,10 @@ def wait_for_file(game, name, timeout=20):
     raise AssertionError("the game never wrote " + name)
 
 
-def capture_steps(game, count):
-    """Starts the game, captures each of its `count` steps and lets it finish."""
-    game.start()
+def capture_steps(game, count, env=None):
+    """Starts the game (with `env` added to its environment), captures each of its `count`
+    steps and lets it finish."""
+    game.start(env=env)
     window = game.window_id()
     pictures = []
     for step in range(1, count + 1):
