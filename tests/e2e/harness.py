@@ -333,11 +333,15 @@ def close_window(window_id):
 
 
 class PrivateDisplay:
-    """A virtual X server of a test's own, so key presses reach only its window."""
+    """A virtual X server of a test's own, so key presses reach only its window. It does
+    not repeat held keys (-r): a key reaches the game as often as the test sent it, also
+    when a loaded machine holds the test up for longer than the repeat delay between a
+    key's press and its release."""
 
     def __enter__(self):
         r, w = os.pipe()
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                                        "-r"],
                                        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         with os.fdopen(r) as f:
