@@ -150,10 +150,11 @@ class Game:
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, preexec_fn=prepare)
         return self.process
 
-    def window_id(self, timeout=20):
-        """The X window of the started program, found by its process id."""
-        deadline = time.time() + timeout
-        while time.time() < deadline:
+    def window_id(self):
+        """The X window of the started program, found by its process id. It waits as long as
+        the program runs: a loaded machine may take many seconds to start it, and a program
+        that never shows its window is ended by the test's own time limit."""
+        while True:
             if self.process.poll() is not None:
                 out = self.process.stdout.read().decode("utf-8", "replace")
                 raise AssertionError("the game ended (%s) without its window:\n%s" % (self.process.returncode, out))
@@ -162,7 +163,6 @@ class Game:
             if out:
                 return out[-1].decode()
             time.sleep(0.1)
-        raise AssertionError("the game's window did not appear")
 
     def press(self, key, check=True):
         """Focuses the game's window and sends it a real key press and release. Unchecked,
@@ -336,12 +336,14 @@ class PrivateDisplay:
     """A virtual X server of a test's own, so key presses reach only its window. It does
     not repeat held keys (-r): a key reaches the game as often as the test sent it, also
     when a loaded machine holds the test up for longer than the repeat delay between a
-    key's press and its release."""
+    key's press and its release. Nor does it reset when its last client leaves (-noreset):
+    a reset refuses the connections that come meanwhile, and the game would find no
+    display when it starts just as a short client such as xdotool leaves."""
 
     def __enter__(self):
         r, w = os.pipe()
         self.server = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                                        "-r"],
+                                        "-r", "-noreset"],
                                        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         with os.fdopen(r) as f:
