@@ -15,9 +15,8 @@
 
 namespace {
 
-// Signal by which another thread hands its uncaught exception to the main thread; no
-// other code uses it.
-int forwardSignal() { return SIGRTMIN + 4; }
+// Signal by which another thread hands its uncaught exception to the main thread.
+int forwardSignal() { return uncaughtExceptionSignal(); }
 
 // What the failure path logs: filled before the path starts, in room that needs no
 // allocation (the exception may be std::bad_alloc).
