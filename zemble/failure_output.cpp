@@ -15,7 +15,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "zemble/crash_guard.h"
+#include "zemble/failure_signals.h"
 
 namespace {
 

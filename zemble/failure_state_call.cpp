@@ -10,7 +10,7 @@ extern "C" {
 }
 
 #include "zemble/child_processes.h"
-#include "zemble/crash_guard.h"
+#include "zemble/failure_signals.h"
 
 namespace {
 

@@ -10,9 +10,16 @@
 
 namespace gl_binding {
 
+#define ARGUMENT_TEXT "incorrect argument to function 'gl.%s'"
+
 void argument_error(lua_State* L, char const* name) {
-  luaL_error(L, "incorrect argument to function 'gl.%s'", name);
+  luaL_error(L, ARGUMENT_TEXT, name);
   std::abort();  // luaL_error does not return
+}
+
+void argument_error(lua_State* L, char const* name, char const* reason) {
+  luaL_error(L, ARGUMENT_TEXT ": %s", name, reason);
+  std::abort();
 }
 
 void string_error(lua_State* L, char const* name) {

@@ -23,6 +23,8 @@ namespace gl_binding {
 
 // "incorrect argument to function 'gl.<name>'": a wrong or missing argument.
 [[noreturn]] void argument_error(lua_State* L, char const* name);
+// The same text followed by ": " and why the argument cannot be used.
+[[noreturn]] void argument_error(lua_State* L, char const* name, char const* reason);
 // "incorrect string argument to function 'gl.<name>'": a name the function cannot use.
 [[noreturn]] void string_error(lua_State* L, char const* name);
 

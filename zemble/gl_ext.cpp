@@ -2,6 +2,8 @@
 // Scripts create shaders and programs through their handle classes and pass the handles'
 // names here as numbers.
 #include <algorithm>
+#include <cstddef>
+#include <cstdio>
 #include <string_view>
 
 #include "zemble/gl_binding.h"
@@ -21,18 +23,27 @@ struct Text {
   }
 };
 
-// Shader source: a text without zero bytes. The compiler stops reading at a zero byte, so
-// a source holding one would lose everything after it without a word.
-struct SourceText : Text {
-  static bool test(lua_State* L, int i) {
-    return Text::test(L, i) && Text::get(L, i, nullptr).find('\0') == type::npos;
+// ShaderSource: the Lua string's whole text. OpenGL's compiler stops reading at a zero
+// byte and still reports a successful compile, so a source holding one would lose
+// everything after it without a word: it is refused, and the error says where the byte
+// is (counting from 1, as Lua's string functions do).
+int shader_source(lua_State* L, char const* name) {
+  test_arg<UInt>(L, 1, name);
+  test_arg<Text>(L, 2, name);
+  std::string_view source = Text::get(L, 2, name);
+  std::size_t zero = source.find('\0');
+  if (zero != std::string_view::npos) {
+    char reason[160];
+    std::snprintf(reason, sizeof reason,
+                  "the source holds a zero byte at position %zu of %zu, and OpenGL would compile only the text "
+                  "before it",
+                  zero + 1, source.size());
+    argument_error(L, name, reason);
   }
-};
-
-void shader_source(GLuint shader, std::string_view source) {
   GLchar const* text = source.data();
   GLint length = static_cast<GLint>(source.size());
-  glShaderSource(shader, 1, &text, &length);
+  glShaderSource(UInt::get(L, 1, name), 1, &text, &length);
+  return 0;
 }
 
 // The info logs ------------------------------------------------------------------------
@@ -134,7 +145,7 @@ int set_values(lua_State* L, char const* name) {
 }  // namespace
 
 const luaL_Reg opengl_ext[] = {
-    GL_FUNCTION(ShaderSource, call<shader_source, UInt, SourceText>),
+    GL_FUNCTION(ShaderSource, shader_source),
     GL_FUNCTION(CompileShader, call<glCompileShader, UInt>),
     GL_FUNCTION(AttachShader, call<glAttachShader, UInt, UInt>),
     GL_FUNCTION(LinkProgram, call<glLinkProgram, UInt>),

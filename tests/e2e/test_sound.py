@@ -57,6 +57,22 @@ def sox_stat(path, start=None, length=None):
     return {m.group(1).strip(): float(m.group(2)) for m in re.finditer(r"^([A-Za-z ()]+):\s+(-?[\d.]+)$", text, re.M)}
 
 
+def wave_sizes(path):
+    """The sizes a WAV file's header declares (the RIFF chunk and its data chunk) and the
+    sizes its bytes give for them, as two pairs."""
+    with open(path, "rb") as f:
+        data = f.read()
+    riff_size = int.from_bytes(data[4:8], "little")
+    at, data_size, data_held = 12, None, None
+    while at + 8 <= len(data):
+        name, size = data[at:at + 4], int.from_bytes(data[at + 4:at + 8], "little")
+        if name == b"data":
+            data_size, data_held = size, len(data) - at - 8
+            break
+        at += 8 + size + (size & 1)
+    return (riff_size, data_size), (len(data) - 8, data_held)
+
+
 def loud_spans(path, threshold=0.05):
     """The stretches (start, end) in seconds where the mix is louder than `threshold`."""
     raw = subprocess.run(["sox", path, "-t", "raw", "-e", "signed", "-b", "16", "-c", "1", "-r", str(RATE), "-"],
@@ -194,15 +210,19 @@ class PlayedSounds(SoundTestCase):
               end
               if t >= 300 then TriggerExit() end
             end""")
-        tone(game, "data/long.flac", 3.0)
+        # The sound lasts far longer than the run's time limit, so a shut-down that waited
+        # for it would never end within the run.
+        tone(game, "data/long.flac", 60.0)
         result, out = run_with_wave_output(game)
         self.assertEqual(0, result.status, result.stdout)
         self.assertTrue(result.stdout.rstrip().endswith("exiting"), result.stdout)
-        # The device was closed properly: the file's header is complete and its length
-        # is the run's, far short of the sound's three seconds.
-        length = sox_stat(out)["Length (seconds)"]
-        self.assertGreater(length, 0.25)
-        self.assertLess(length, 2.0)
+        # The device was closed properly: the writer fills in the file's sizes when it is
+        # closed, so they match the bytes the file holds. How many samples the mixer wrote
+        # before the close depends on how fast the machine ran, so that is not checked;
+        # that the sound was playing into them is.
+        declared, held = wave_sizes(out)
+        self.assertEqual(held, declared)
+        self.assertTrue(loud_spans(out), "the sound was not playing when the game shut down")
 
 
 class SoundScriptInterface(SoundTestCase):

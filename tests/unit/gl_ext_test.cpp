@@ -113,7 +113,6 @@ TEST_F(GlShaderTest, WrongArgumentsRaiseTheFunctionsTexts) {
       {"gl.ShaderSource(vs)", "ShaderSource", false},
       {"gl.ShaderSource('x', 'void main() {}')", "ShaderSource", false},
       {"gl.ShaderSource(vs, {})", "ShaderSource", false},
-      {"gl.ShaderSource(vs, 'void main() {}\\0 ignored')", "ShaderSource", false},
       {"gl.CompileShader()", "CompileShader", false},
       {"gl.CompileShader('x')", "CompileShader", false},
       {"gl.AttachShader(prog)", "AttachShader", false},
@@ -171,8 +170,19 @@ TEST_F(GlShaderTest, ShaderSourceHandsOverTheWholeText) {
   glGetShaderSource(vs, sizeof source, nullptr, source);
   EXPECT_STREQ("void main(){}", source);
 
-  // A source with a zero byte is refused and leaves the shader's source as it was.
-  EXPECT_EQ(argument_text("ShaderSource"), eval("gl.ShaderSource(vs, 'void main(){}\\0xx')"));
+  // A source with a zero byte is refused with where the byte is, and leaves the shader's
+  // source as it was. The kind tests come first.
+  struct { char const* call; char const* reason; } refused[] = {
+      {"gl.ShaderSource(vs, 'void main(){}\\0xx')", "a zero byte at position 14 of 16"},
+      {"gl.ShaderSource(vs, '\\0')", "a zero byte at position 1 of 1"},
+      {"gl.ShaderSource(vs, 'a\\0b\\0')", "a zero byte at position 2 of 4"},
+  };
+  for (auto const& c : refused)
+    EXPECT_EQ(argument_text("ShaderSource") + ": the source holds " + c.reason +
+                  ", and OpenGL would compile only the text before it",
+              eval(c.call))
+        << c.call;
+  EXPECT_EQ(argument_text("ShaderSource"), eval("gl.ShaderSource('x', 'a\\0')"));
   glGetShaderiv(vs, GL_SHADER_SOURCE_LENGTH, &length);
   EXPECT_EQ(14, length);
 }
