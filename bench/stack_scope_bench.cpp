@@ -1,8 +1,10 @@
-// What the room checks of the attribute and model-view stacks add to the framework's own
-// text and box draws in the usual case, a stack with room. The draws before the checks
-// made the same OpenGL calls but for these queries, so the baseline is the draws' time less
-// the checks' own: rounds of draws (a 20-character text and a box, as a frame draws them)
-// and rounds of the checks those draws make interleave in one process, on one window.
+// What the room checks of the attribute and model-view stacks, and the query that makes
+// OpenGL take in held-back current values before each attribute push, add to the
+// framework's own text and box draws in the usual case, a stack with room. The draws
+// before them made the same OpenGL calls but for these queries, so the baseline is the
+// draws' time less the queries' own: rounds of draws (a 20-character text and a box, as a
+// frame draws them) and rounds of the queries those draws make interleave in one process,
+// on one window.
 // Run under a display, see README.md.
 #include <benchmark/benchmark.h>
 
@@ -68,11 +70,13 @@ void BM_FrameDrawStackChecks(benchmark::State& state) {
     box.Render();
   };
   // A text checks the attribute stack (its flat state) and the model-view stack (its
-  // place); a box the attribute stack.
+  // place); a box the attribute stack. Each pushes its flat state after the query.
   auto checks = [] {
     benchmark::DoNotOptimize(OnAttributeStack::HasRoom());
+    TakeInCurrentValues();
     benchmark::DoNotOptimize(ModelViewMatrix::HasRoom());
     benchmark::DoNotOptimize(OnAttributeStack::HasRoom());
+    TakeInCurrentValues();
   };
   std::vector<double> draw_ns, check_ns, ratios;
   for (auto _ : state) {
@@ -86,8 +90,8 @@ void BM_FrameDrawStackChecks(benchmark::State& state) {
   double draw = median(draw_ns), check = median(check_ns), ratio = median(ratios);
   std::printf("\na text and a box drawn as a frame draws them, %d interleaved rounds of %d:\n", kRounds,
               kDrawsPerRound);
-  std::printf("  draws %.0f ns, of which the stack room checks %.0f ns (medians)\n", draw, check);
-  std::printf("  ratio to the same draws without the checks %.4fx (rounds %.4fx .. %.4fx), target %.2fx: %s\n", ratio,
+  std::printf("  draws %.0f ns, of which the stack room checks and flushes %.0f ns (medians)\n", draw, check);
+  std::printf("  ratio to the same draws without them %.4fx (rounds %.4fx .. %.4fx), target %.2fx: %s\n", ratio,
               *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
               kTarget, ratio <= kTarget ? "met" : "NOT MET");
   state.counters["draw ns"] = draw;

@@ -26,8 +26,8 @@ static_assert(sizeof kCapsOff / sizeof kCapsOff[0] == 23, "one saved flag per ca
 
 // Everything a flat draw sets but the program and the texture matrix belongs to these groups.
 void FlatDrawScope::Attributes::Push() {
-  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT | GL_TEXTURE_BIT |
-               GL_TRANSFORM_BIT);
+  PushAttributes(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT | GL_TEXTURE_BIT |
+                 GL_TRANSFORM_BIT);
 }
 
 void FlatDrawScope::Attributes::Save() {

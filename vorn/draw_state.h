@@ -6,14 +6,17 @@
 
 #include "vorn/stack_scope.h"
 
-// While one lives: blending on with (SRC_ALPHA, ONE_MINUS_SRC_ALPHA), every colour
-// channel written, filled polygons, an identity texture matrix, the MODULATE texture
-// environment, no shader program, and off: texturing of every kind and its coordinate
-// generation, logic ops, alpha, depth and stencil tests, scissoring, clip planes,
-// culling, stipples, polygon smoothing, fog, lighting and colour material. The
-// projection, the model-view matrix and the viewport stay the caller's: frames draw where
-// their caller's transform puts them. Its destruction restores all it changed, so state
-// that outlives a script's call (the texture matrix of SetTexture, say) survives it.
+// While one lives: blending on with the function (SRC_ALPHA, ONE_MINUS_SRC_ALPHA), every
+// colour channel written, filled polygons on both faces, no shader program, and on the
+// active texture unit the MODULATE texture environment and an identity texture matrix;
+// off: 1D and 2D texturing and the S, T, R and Q coordinate generation of the active
+// unit, the colour logic op, the alpha, depth and stencil tests, scissoring, clip planes 0
+// to 5, face culling, polygon stippling, polygon smoothing, fog, lighting and colour
+// material. Nothing else is set: the blend equation, 3D and cube-map texturing, the other
+// texture units, further clip planes and rasterizer discard stay as the caller left them.
+// The projection, the model-view matrix and the viewport stay the caller's too: frames
+// draw where their caller's transform puts them. Its destruction restores all it changed,
+// so state that outlives a script's call (the texture matrix of SetTexture, say) survives it.
 class FlatDrawScope {
  public:
   FlatDrawScope();

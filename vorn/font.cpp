@@ -20,9 +20,12 @@ FT_Library library() {
 }  // namespace
 
 Font* Font::Load(InputStream const& stream) {
-  if (!stream.IsOk() || stream.GetData().empty() || !library()) return nullptr;
+  if (!stream.IsOk() || !library()) return nullptr;
   std::unique_ptr<Font> font(new Font);
-  font->data_ = stream.GetData();
+  // The face reads from these bytes as long as it lives: the stream's own buffer is
+  // taken, so a large file is held once, not twice.
+  font->data_ = stream.TakeData();
+  if (font->data_.empty()) return nullptr;
   FT_Face face = nullptr;
   if (FT_New_Memory_Face(library(), font->data_.data(), static_cast<FT_Long>(font->data_.size()), 0, &face) != 0)
     return nullptr;

@@ -75,6 +75,13 @@ std::vector<unsigned char> const& InputStream::GetData() const {
   return data_;
 }
 
+std::vector<unsigned char> InputStream::TakeData() const {
+  GetData();
+  std::vector<unsigned char> taken;
+  taken.swap(data_);
+  return taken;
+}
+
 void InputStream::keep(void const* bytes, size_t size) const {
   if (size > kMaxBytes - data_.size()) {
     failAsTooLong();

@@ -35,6 +35,9 @@ class InputStream {
   // than kMaxBytes, which is logged with the file's name. A FIFO or a pipe gives the
   // same bytes, those that Read handed out before included.
   std::vector<unsigned char> const& GetData() const;
+  // The same bytes as GetData, handed over without a copy: the stream keeps none of them,
+  // and GetData is empty afterwards.
+  std::vector<unsigned char> TakeData() const;
 
  private:
   // Appends to data_ within kMaxBytes; past it, fails the stream.

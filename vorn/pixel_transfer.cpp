@@ -19,7 +19,7 @@ Transfer const kDefaults[] = {
 
 static_assert(sizeof kDefaults / sizeof kDefaults[0] == 14, "one saved value per transfer name");
 
-void PixelMode::Push() { glPushAttrib(GL_PIXEL_MODE_BIT); }
+void PixelMode::Push() { PushAttributes(GL_PIXEL_MODE_BIT); }
 
 void PixelMode::Save() {
   for (int i = 0; i < kTransferValues; ++i) glGetFloatv(kDefaults[i].name, &transfer_[i]);

@@ -8,6 +8,7 @@
 
 #include "vorn/client_state.h"
 #include "vorn/pixel_transfer.h"
+#include "vorn/primitive.h"
 #include "vorn/window_internal.h"
 
 namespace {
@@ -71,15 +72,25 @@ void readFrontBuffer(int width, int height, unsigned char* rgba) {
   for (size_t i = 0; i < pixels; ++i) rgba[4 * i + 3] = kOpaque;
 }
 
+bool keepsFrameOfSize(int width, int height) {
+  return pack_buffer && width == kept_width && height == kept_height;
+}
+
 }  // namespace
 
-void ReadWindowFrame(int width, int height, unsigned char* rgba) {
-  if (width <= 0 || height <= 0) return;
-  if (!ReadShownFrame(width, height, rgba)) readFrontBuffer(width, height, rgba);
+FrameRead ReadWindowFrame(int width, int height, unsigned char* rgba) {
+  if (width <= 0 || height <= 0) return FrameRead::kRead;
+  // A refused map means no picture: the front buffer is no stand-in for a kept frame, as
+  // it reads back black on some drivers.
+  if (keepsFrameOfSize(width, height))
+    return ReadShownFrame(width, height, rgba) ? FrameRead::kRead : FrameRead::kRefused;
+  if (CompilingList()) return FrameRead::kNotKeptWhileCompiling;
+  readFrontBuffer(width, height, rgba);
+  return FrameRead::kRead;
 }
 
 bool ReadShownFrame(int width, int height, unsigned char* rgba) {
-  if (!pack_buffer || width != kept_width || height != kept_height) return false;
+  if (!keepsFrameOfSize(width, height)) return false;
   glBindBuffer(GL_PIXEL_PACK_BUFFER, pack_buffer);
   auto const* bgra = static_cast<unsigned char const*>(glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY));
   if (bgra) {

@@ -8,9 +8,19 @@
 // green, blue and alpha bytes, the bottom row first (as glReadPixels orders them). Alpha
 // is 255 in every pixel, as the window shows them: what blending left in the frame's
 // alpha channel is not shown. False, touching nothing, when no frame of that size has
-// been kept.
+// been kept or OpenGL refuses to map the copy.
 bool ReadShownFrame(int width, int height, unsigned char* rgba);
+
+// What a read of the frame the window shows gave.
+enum class FrameRead {
+  kRead,     // the pixels are the frame
+  kRefused,  // OpenGL refused to map the kept copy
+  // No frame of that size is kept, and a display list is being compiled: reading the
+  // front buffer needs a glReadBuffer, which the list would take in.
+  kNotKeptWhileCompiling,
+};
 
 // The frame the window shows: the kept copy, or the front buffer when no frame of that
 // size has been kept yet. Same layout as ReadShownFrame; does nothing for an empty size.
-void ReadWindowFrame(int width, int height, unsigned char* rgba);
+// Anything but kRead leaves `rgba` as it was. Call it outside an executed primitive.
+FrameRead ReadWindowFrame(int width, int height, unsigned char* rgba);

@@ -16,6 +16,16 @@ bool ServerStackHasRoom(GLenum depth_query, GLenum limit_query) {
   return list_mode == GL_COMPILE;
 }
 
+void TakeInCurrentValues() {
+  GLfloat color[4];
+  glGetFloatv(GL_CURRENT_COLOR, color);
+}
+
+void PushAttributes(GLbitfield groups) {
+  TakeInCurrentValues();
+  glPushAttrib(groups);
+}
+
 bool OnAttributeStack::HasRoom() { return ServerStackHasRoom(GL_ATTRIB_STACK_DEPTH, GL_MAX_ATTRIB_STACK_DEPTH); }
 void OnAttributeStack::Pop() { glPopAttrib(); }
 

@@ -43,6 +43,17 @@ bool StackHasRoom(GLenum depth_query, GLenum limit_query);
 // keeps the state whenever it runs, however full the stack is now.
 bool ServerStackHasRoom(GLenum depth_query, GLenum limit_query);
 
+// glPushAttrib of `groups` that leaves the entries below it as OpenGL defines them. This
+// Mesa holds a current value just set (glColor, glTexCoord) back in its vertex buffer, and
+// a push of any group that finds one held back loses it for the entry below: that entry's
+// pop then keeps the value set after it instead of giving back the one it saved. A query
+// of the current colour makes Mesa take in every held-back value first; a glGetError, a
+// query of other state or a glPixelTransfer does not.
+void PushAttributes(GLbitfield groups);
+
+// The query alone: OpenGL takes in the current values held back.
+void TakeInCurrentValues();
+
 // What every keeper of attribute groups shares: the attribute stack's room check and pop.
 struct OnAttributeStack {
   static bool HasRoom();

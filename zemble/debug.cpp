@@ -75,9 +75,11 @@ void HandleFailure(char const* file, int line) {
   crashing = true;
   armCrashWatchdog();
   // A fault inside the scripts' state call comes here with the call's bound still
-  // running; from here on the path has its own bounds, and what it starts is not the
-  // call's to kill.
+  // running; from here on the path has its own bounds. What the call started ends
+  // here, whichever way the path came (the call's error, a fault during it or after
+  // it), before the path starts anything of its own.
   endBoundedStateCall();
+  killStateCallCommands();
   PrintDebugStack();
   Prepare911(file, line);
   seriouslyCrash();

@@ -25,6 +25,7 @@ volatile sig_atomic_t overrun = 0;
 bool has_timer = false;
 timer_t timer;
 ChildProcessList children_before;  // the children that the call did not start
+volatile sig_atomic_t call_began = 0;
 
 void overrunHook(lua_State* running, lua_Debug*) { giveUpOnStateCall(running); }
 
@@ -53,6 +54,7 @@ void beginBoundedStateCall(lua_State* state, StateCallOverrun overrun_action) {
   on_overrun = overrun_action;
   overrun = 0;
   listChildProcesses(children_before);
+  call_began = 1;
   setFailureHandler(timerSignal(), onTimer, 0);  // a wait the timer lands in gives EINTR
   bounded_state = state;
   has_timer = startThreadTimer(timerSignal(), {kFailureStateCallSeconds, 0}, {0, 100 * 1000 * 1000}, &timer);
@@ -64,11 +66,17 @@ void endBoundedStateCall() {
   bounded_state = nullptr;
 }
 
+bool stateCallIsBounded() { return bounded_state != nullptr; }
+
+void killStateCallCommands() {
+  if (call_began) killChildProcessesSince(children_before);
+}
+
 bool stateCallHasOverrun() { return overrun; }
 
 void giveUpOnStateCall(lua_State* running) {
   endBoundedStateCall();
-  killChildProcessesSince(children_before);  // those started since the timer's last firing
+  killStateCallCommands();  // those started since the timer's last firing
   on_overrun(running);
   _exit(255);  // the overrun action ends the process: never reached
 }

@@ -22,8 +22,17 @@ typedef void (*StateCallOverrun)(lua_State* running);
 //   so a wait for one ends, interrupts any other wait (a read of a FIFO gives EINTR), and
 //   sets a hook that runs `overrun` at the scripts' next instruction.
 void beginBoundedStateCall(lua_State* state, StateCallOverrun overrun);
-// The state call returned: the timer and the hook are gone.
+// The state call returned: the timer and the hook are gone. The commands it started are
+// still known: the failure path kills them (killStateCallCommands).
 void endBoundedStateCall();
+
+// True while a bounded state call runs: the process is ending through the failure path.
+bool stateCallIsBounded();
+
+// Kills every command that the failure's state call started, with whatever those
+// started, once such a call has begun; what the scripts detached (`&`, `setsid -f`) is
+// no longer a descendant and stays. Safe inside a signal handler.
+void killStateCallCommands();
 
 // True once the running state call has overrun its bound: a wait of the engine's own
 // that the timer interrupted gives up then, through giveUpOnStateCall.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vorn/stack_scope.h"
 #include "zemble/gl_binding.h"
 #include "zemble/gl_client_arrays.h"
 #include "zemble/gl_pixels.h"
@@ -525,7 +526,7 @@ const luaL_Reg opengl_full[] = {
     GL_FUNCTION(CopyTexImage, copy_tex_image),
     GL_FUNCTION(CopyTexSubImage, copy_tex_sub_image),
     GL_FUNCTION(PixelStore, call_in_turn<glPixelStoref, Enum, FloatOrBool>),
-    GL_FUNCTION(PushAttrib, call<glPushAttrib, Enum>),
+    GL_FUNCTION(PushAttrib, call<PushAttributes, Enum>),
     GL_FUNCTION(TexParameter, tex_parameter),
     {nullptr, nullptr},
 };

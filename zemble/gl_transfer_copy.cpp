@@ -103,12 +103,14 @@ bool renders() {
 // Keeps the raster position (with its validity, colour and distance) on the attribute
 // stack while one lives, when asked to: glBitmap moves it by adding in floats, which a
 // move back does not undo (40.5 + 2e7 - 2e7 is 40; an infinite move leaves NaN), and the
-// pop gives it back bit for bit. This Mesa's pop restores only what changed while the
-// entry was the top of the stack: what changes while a later push lies above it stays.
+// pop gives it back bit for bit. This Mesa's pop restores only what it took in while the
+// entry was the top of the stack: what changes while a later push lies above it stays, and
+// so does a current value it still held back when that later push came (PushAttributes
+// takes those in first). So the move comes before any push of the draw's own.
 class KeptRasterPosition {
  public:
   explicit KeptRasterPosition(bool keep) : kept_(keep) {
-    if (kept_) glPushAttrib(GL_CURRENT_BIT);
+    if (kept_) PushAttributes(GL_CURRENT_BIT);
   }
   ~KeptRasterPosition() {
     if (kept_) glPopAttrib();
@@ -143,7 +145,7 @@ void draw_copied(CopiedPixels const& pixels, GLsizei width, GLsizei height, void
   if (!std::isfinite(dx) || !std::isfinite(dy)) return;
   bool moves = dx != 0 || dy != 0;
   KeptRasterPosition kept(moves);
-  if (moves) glBitmap(0, 0, 0, 0, dx, dy, nullptr);  // before the transfer's own push
+  if (moves) glBitmap(0, 0, 0, 0, dx, dy, nullptr);
   DefaultPixelTransfer transfer;
   glDrawPixels(width, height, pixels.format, pixels.element, values);
 }

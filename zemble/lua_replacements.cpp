@@ -1,4 +1,4 @@
-// The engine's own print, math.random, math.randomseed and os.execute.
+// The engine's own print, math.random, math.randomseed, os.execute and os.exit.
 #include "zemble/lua_replacements.h"
 
 #include <signal.h>
@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "vorn/log.h"
+#include "zemble/debug.h"
 #include "zemble/failure_state_call.h"
 #include "zemble/random_state.h"
 
@@ -102,11 +103,22 @@ int runShellCommand(lua_State* L, char const* command) {
   return status;
 }
 
-void replaceLibraryFunction(lua_State* L, char const* library, char const* name, lua_CFunction function) {
+// With `keep_original`, the function replaced is the new one's upvalue.
+void replaceLibraryFunction(lua_State* L, char const* library, char const* name, lua_CFunction function,
+                            bool keep_original = false) {
   lua_getfield(L, LUA_GLOBALSINDEX, library);
-  lua_pushcclosure(L, function, 0);
+  if (keep_original) lua_getfield(L, -1, name);
+  lua_pushcclosure(L, function, keep_original ? 1 : 0);
   lua_setfield(L, -2, name);
   lua_pop(L, 1);
+}
+
+// The text of os.exit's status argument as the script wrote it: none, a boolean or a number.
+char const* exitStatusText(lua_State* L) {
+  if (lua_isnoneornil(L, 1)) return "";
+  if (lua_isboolean(L, 1)) return lua_toboolean(L, 1) ? "true" : "false";
+  char const* text = lua_tostring(L, 1);
+  return text ? text : luaL_typename(L, 1);
 }
 
 }  // namespace
@@ -118,10 +130,24 @@ int execute_replacement(lua_State* L) {
   return 1;
 }
 
+int exit_replacement(lua_State* L) {
+  if (stateCallIsBounded()) {
+    char const* status = exitStatusText(L);
+    luaL_traceback(L, L, nullptr, 0);
+    CHECK(0, "the scripts called os.exit(%s) in their state call while a failure was handled\n%s", status,
+          lua_tostring(L, -1));
+  }
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
 void installLuaReplacements(lua_State* L) {
   lua_pushcclosure(L, print_replacement, 0);
   lua_setfield(L, LUA_GLOBALSINDEX, "print");
   replaceLibraryFunction(L, "math", "random", random_replacement);
   replaceLibraryFunction(L, "math", "randomseed", randomseed_replacement);
   replaceLibraryFunction(L, "os", "execute", execute_replacement);
+  replaceLibraryFunction(L, "os", "exit", exit_replacement, true);
 }

@@ -2,6 +2,8 @@
 #include "zemble/os.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include "zemble/failure_output.h"
 #include "zemble/init.h"
 #include "zemble/parse.h"
+#include "zemble/uncaught_exception.h"
 
 ARGS_DEFINE_BOOL(addr2line, false, "Call addr2line for stack traces");
 
@@ -23,6 +26,19 @@ namespace {
 std::string loc_exename;
 InitterRegister exename_initter(set_exename, -100);
 std::string const directory_delimiter = "/";
+
+// Marks every descriptor above standard error close-on-exec, so a program started from
+// here holds standard input, output and error and nothing else: no socket or pipe that a
+// script opened (lua-socket's are not close-on-exec) outlives the game in it. The child
+// still writes its own lines through them until exec. One system call where the kernel
+// has close_range (5.11 on), else one per descriptor the limit allows; system calls only,
+// since the failure path may run inside a signal handler.
+void closeOnExecAboveStandardError() {
+  if (close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  rlimit limit;
+  int const most = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 1u << 20 ? int(limit.rlim_cur) : 1 << 20;
+  for (int fd = STDERR_FILENO + 1; fd < most; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
 
 std::string home() {
   char const* value = std::getenv("HOME");
@@ -112,6 +128,7 @@ void SpawnProcess(std::string const& path, std::vector<std::string> const& args)
   // Lines still buffered would otherwise be written twice: once by each process.
   flushStandardOutput();
   if (fork() != 0) return;
+  closeOnExecAboveStandardError();
   // A successful execv discards whatever is still buffered: flush each line first. The
   // failure path's signal handlers return to their default actions at execv.
   LOGF("trying to execv\n");
@@ -128,7 +145,10 @@ void outputDebugString(std::string const& text) {
   if (text.empty() || text.back() != '\n') std::printf("\n");
 }
 
-SignalHandler::SignalHandler() { installSegvHandler(signal_h); }
+SignalHandler::SignalHandler() {
+  installSegvHandler(signal_h);
+  installTerminateHandler();
+}
 
 void SignalHandler::signal_h(int signal) {
   enterSegvHandler();

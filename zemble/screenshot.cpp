@@ -42,6 +42,26 @@ bool writePng(FILE* file, png_uint_32 width, png_uint_32 height, png_bytepp rows
 
 }  // namespace
 
+namespace {
+
+// A shot that gives no picture makes no file and says why.
+bool refuse(std::string const& path, char const* reason) {
+  LOGF("screenshot to %s not taken: %s\n", path.c_str(), reason);
+  return false;
+}
+
+char const* whyNoPicture(FrameRead read) {
+  switch (read) {
+    case FrameRead::kRefused: return "OpenGL refused to read back the shown frame here";
+    case FrameRead::kNotKeptWhileCompiling:
+      return "no shown frame is kept yet, and the front buffer cannot be read while a display list is compiled";
+    case FrameRead::kRead: break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool screenshot_to(std::string const& path) {
   // In the pass in which the desktop closed the window the scripts still run, with no
   // OpenGL context left to read: there is nothing to shoot, and no file is touched.
@@ -49,28 +69,26 @@ bool screenshot_to(std::string const& path) {
   // A zero byte would make fopen write to a shorter path than the script named.
   if (path.find('\0') != std::string::npos) return false;
   // Inside a primitive that OpenGL executes no read-back works, and glReadPixels would
-  // leave the buffer as blank as it was; no file is opened, so none is made or emptied.
-  if (ExecutingPrimitive()) {
-    LOGF("screenshot to %s not taken: OpenGL reads no pixels inside a primitive (between Begin and End)\n",
-         path.c_str());
-    return false;
-  }
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  glReadBuffer(GL_FRONT);
+  // leave the buffer as blank as it was.
+  if (ExecutingPrimitive()) return refuse(path, "OpenGL reads no pixels inside a primitive (between Begin and End)");
   int width = window()->GetWidth();
   int height = window()->GetHeight();
-  LOGF("screeny %dx%d\n", width, height);
-
   size_t row_bytes = static_cast<size_t>(width > 0 ? width : 0) * 4;
   size_t row_count = static_cast<size_t>(height > 0 ? height : 0);
   std::vector<unsigned char> pixels(row_bytes * row_count, 0);
   std::vector<png_bytep> rows(row_count);
   for (size_t i = 0; i < row_count; ++i) rows[i] = pixels.data() + (row_count - 1 - i) * row_bytes;
-  // The window keeps each frame it shows, since the front buffer reads back black on
-  // some drivers; the front buffer is read only when no such frame is there.
-  if (!pixels.empty()) ReadWindowFrame(width, height, pixels.data());
+  // The picture is read before the file is opened, so that a read which gives none
+  // leaves no file behind and an existing one as it was.
+  FrameRead read = ReadWindowFrame(width, height, pixels.data());
+  if (read != FrameRead::kRead) return refuse(path, whyNoPicture(read));
 
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  // A display list being compiled would take this call in, and run it each time the
+  // script calls the list; the read buffer then stays the script's.
+  if (!CompilingList()) glReadBuffer(GL_FRONT);
+  LOGF("screeny %dx%d\n", width, height);
   bool written = writePng(file, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), rows.data());
   // Buffered output may fail only when the file is closed; that is a failed write too.
   bool closed = std::fclose(file) == 0;

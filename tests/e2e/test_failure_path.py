@@ -127,6 +127,55 @@ sleep 30
 """
 
 
+# The state call calls os.exit while a failure is handled, or at the orderly shut-down.
+EXIT_IN_THE_STATE_CALL = HANDLERS + """
+function fuckshit() os.exit(3) end
+function UI_Loop() %s end
+"""
+
+# The state call starts a command that would run for a minute (which writes "marker"
+# once it runs), then the path goes on: the call fails, faults, or waits for the command
+# until a SIGSEGV comes. A command that the call detached itself notes its process id.
+COMMAND_IN_THE_STATE_CALL = HANDLERS + """
+local ffi = require("ffi")
+function fuckshit() %s end
+function UI_Loop() error("boom in the loop") end
+"""
+COMMANDS_LEFT_BEHIND = (
+    ("an error after io.popen", 'io.popen("touch marker; sleep 60") error("after the command")', False, False),
+    ("a fault after io.popen", 'io.popen("touch marker; sleep 60") ffi.cast("int*", 0)[0] = 1', False, False),
+    ("SIGSEGV during os.execute", 'os.execute("touch marker; sleep 60")', True, False),
+    ("a detached command", ('os.execute("setsid -f sh -c \'echo $$ > detached.pid; exec sleep 60\'")'
+                            ' io.open("marker", "w"):close() error("after the command")'), False, True),
+)
+
+# Opens a socket and a pipe as lua-socket does, without close-on-exec, then fails.
+DESCRIPTORS_LEFT_OPEN = HANDLERS + """
+local ffi = require("ffi")
+ffi.cdef("int socket(int, int, int); int pipe(int*);")
+local ends = ffi.new("int[2]")
+print("socket " .. ffi.C.socket(2, 1, 0) .. ", pipe " .. ffi.C.pipe(ends))
+function fuckshit() return "" end
+function UI_Loop() error("boom in the loop") end
+"""
+
+# Records every descriptor it was started with and where it leads, then its arguments.
+DESCRIPTOR_REPORTER = """#!/usr/bin/python3
+import os, sys
+here = os.path.dirname(sys.argv[0])
+held = []
+for fd in sorted(os.listdir("/proc/self/fd"), key=int):
+    try:
+        held.append("%s %s\\n" % (fd, os.readlink("/proc/self/fd/" + fd)))
+    except OSError:  # the listing's own descriptor, closed by now
+        pass
+with open(os.path.join(here, "reporter_fds.txt"), "w") as out:
+    out.write("".join(held))
+with open(os.path.join(here, "reporter_args.txt.tmp"), "w") as out:
+    out.write("".join(arg + "\\n" for arg in sys.argv[1:]))
+os.rename(os.path.join(here, "reporter_args.txt.tmp"), os.path.join(here, "reporter_args.txt"))
+"""
+
 def stalled_reader(kind):
     """A descriptor for the game's standard output whose reader never reads, and the
     descriptors to close afterwards."""
@@ -388,6 +437,68 @@ class FailurePath(unittest.TestCase):
                 while process_group_exists(proc.pid) and time.time() < deadline:
                     time.sleep(0.05)
                 self.assertFalse(process_group_exists(proc.pid), "a command of the state call is still running")
+
+    def test_os_exit_in_the_state_call_of_a_failure_goes_on_to_the_dump(self):
+        # At the orderly shut-down os.exit is the library's own.
+        for when, loop, status in (("a failure", 'error("boom in the loop")', 255), ("the shut-down", "TriggerExit()", 3)):
+            with self.subTest(when=when):
+                self.game = Game(stage=EXIT_IN_THE_STATE_CALL % loop)
+                result = self.game.run()
+                self.assertEqual(status, result.status, result.stdout)
+                if status == 3:
+                    self.assertNotIn("Error at", result.stdout)
+                    self.game.cleanup()
+                    continue
+                self.dumps.append(result.dump_path())
+                lines = self.failure_lines(result, "Error at ")
+                self.assertRegex(lines[0], r"^Error at zemble/lua_replacements\.cpp:\d+ - 0$")
+                self.assertEqual("the scripts called os.exit(3) in their state call while a failure was handled",
+                                 lines[1])
+                self.assertLess(result.stdout.index("boom in the loop"), result.stdout.index(lines[1]))
+                self.assertIsNotNone(result.dump_path(), result.stdout)
+                self.assertEqual(6, len(result.reporter_args()))
+                self.game.cleanup()
+
+    def test_commands_of_the_state_call_end_with_the_path_and_detached_ones_stay(self):
+        for case, body, send_segv, detached in COMMANDS_LEFT_BEHIND:
+            with self.subTest(case=case):
+                game = Game(stage=COMMAND_IN_THE_STATE_CALL % body)
+                self.addCleanup(game.cleanup)
+                proc = self.start_alone(game)
+                self.addCleanup(lambda group=proc.pid: process_group_exists(group) and os.killpg(group, signal.SIGKILL))
+                deadline = time.time() + 30
+                while not os.path.exists(game.path("marker")) and time.time() < deadline and proc.poll() is None:
+                    time.sleep(0.02)
+                if send_segv:
+                    proc.send_signal(signal.SIGSEGV)
+                result = self.finish_alone(proc, game)
+                self.assertEqual(255, result.status, result.stdout)
+                self.assertIsNotNone(result.dump_path(), result.stdout)
+                self.assertEqual(6, len(result.reporter_args()))
+                # The game's group empties once the reporter is done.
+                deadline = time.time() + 5
+                while process_group_exists(proc.pid) and time.time() < deadline:
+                    time.sleep(0.05)
+                self.assertFalse(process_group_exists(proc.pid), "a command of the state call is still running")
+                if detached:
+                    deadline = time.time() + 5
+                    while not os.path.exists(game.path("detached.pid")) and time.time() < deadline:
+                        time.sleep(0.05)
+                    pid = int(read(game.path("detached.pid")))
+                    self.addCleanup(lambda group=pid: process_group_exists(group) and os.killpg(group, signal.SIGKILL))
+                    self.assertTrue(process_group_exists(pid), "the detached command was ended")
+
+    def test_the_reporter_holds_only_the_standard_descriptors(self):
+        game = Game(stage=DESCRIPTORS_LEFT_OPEN)
+        self.addCleanup(game.cleanup)
+        game.write("reporter", DESCRIPTOR_REPORTER)
+        result = game.run()
+        self.assertEqual(255, result.status, result.stdout)
+        self.assertRegex(result.stdout, r"socket \d+, pipe 0\n")
+        self.assertIsNotNone(result.reporter_args(), result.stdout)
+        self.dumps.append(result.dump_path())
+        held = read(game.path("reporter_fds.txt")).split("\n")[:-1]
+        self.assertEqual(["0", "1", "2"], [line.split(" ")[0] for line in held], held)
 
     def test_check_with_a_message_names_its_own_file_to_the_reporter(self):
         result = self.run_game(None)  # no start script: the loader's check fails

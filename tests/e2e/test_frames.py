@@ -271,6 +271,34 @@ class FramesOnScreen(unittest.TestCase):
         self.assertIn("kept\t16\t32\t5\t3\t100\n", result.stdout)
 
 
+class ScriptStateAcrossFrames(unittest.TestCase):
+    def test_a_colour_pushed_in_one_frame_comes_back_frames_later_after_texts_and_faders_drew(self):
+        # Every frame sets opaque white for the frames it draws, and the text and the fader push
+        # their own state on top of the script's entry while that white may still be held back.
+        game = Game(stage="""
+            local frame, text, fader = 0
+            function UI_Loop()
+              frame = frame + 1
+              if frame == 1 then
+                text = Text_Make("hi") fader = Fader_Make() fader:SetOpacity(0.5)
+                gl.Color(0.25, 0.5, 0.75, 0.125) gl.PushAttrib("CURRENT_BIT")
+              elseif frame == 4 then
+                gl.PopAttrib()
+                print("colour", unpack(gl.GetArray("CURRENT_COLOR")))
+                TriggerExit()
+              end
+            end
+            function gcstep() end function render() end function UI_Key() end
+            function fuckshit() return "" end function de_fuckshit() end
+        """)
+        try:
+            result = game.run()
+        finally:
+            game.cleanup()
+        self.assertEqual(0, result.status, result.stdout)
+        self.assertIn("colour\t0.25\t0.5\t0.75\t0.125\n", result.stdout)
+
+
 class DemoGame(unittest.TestCase):
     def test_demo_fades_in_its_text_and_toggles_the_timing_bar_with_p(self):
         with open(os.path.join(ROOT, "data", "stage.lua")) as f:

@@ -171,6 +171,81 @@ class Screenshots(unittest.TestCase):
         with open(self.game.path("old.png")) as f:
             self.assertEqual("previous contents", f.read())
 
+    def test_a_shot_while_a_list_is_compiled_puts_no_call_into_it(self):
+        # Each case compiles a list around a shot with the read buffer set to BACK, then
+        # calls the list twice: the shot must leave the read buffer and the list as the
+        # script made them. At load time no shown frame is kept yet, so that shot has no
+        # picture to give.
+        cases = [
+            ("compile", "COMPILE", "", True),
+            ("compile inside begin", "COMPILE", 'gl.Begin("TRIANGLES") gl.Vertex(0, 0)', True),
+            ("compile and execute", "COMPILE_AND_EXECUTE", "", True),
+            ("at load time", "COMPILE", "", False),
+        ]
+        stage = PAINTING + """
+            BACK = 0x0405
+            lists = {}
+            function shoot_in_list(name, mode, opens)
+              local list = GlListID() lists[#lists + 1] = list
+              gl.ReadBuffer("BACK")
+              gl.NewList(list:get(), mode)
+              if opens ~= "" then loadstring(opens)() end
+              local shot = ScreenshotTo(name:gsub(" ", "_") .. ".png")
+              if opens ~= "" then gl.End() end
+              gl.EndList()
+              local compiled = gl_int(GLC.READ_BUFFER)
+              gl.CallList(list:get()) gl.CallList(list:get())
+              print(name, shot, compiled == BACK, gl_int(GLC.READ_BUFFER) == BACK, gl.GetError())
+            end
+        """
+        calls = {True: "", False: ""}  # by whether they run on the shooting pass
+        for name, mode, opens, in_frame in cases:
+            calls[in_frame] += "shoot_in_list(%r, %r, %r)\n" % (name, mode, opens)
+        stage += calls[False] + "function shoot()\n" + calls[True] + "end\n"
+        self.game = Game(stage=stage)
+        result = self.game.run()
+        self.assertEqual(0, result.status, result.stdout)
+        for name, _, _, shot in cases:
+            with self.subTest(name):
+                path = name.replace(" ", "_") + ".png"
+                self.assertIn("%s\t%s\ttrue\ttrue\tNO_ERROR\n" % (name, str(shot).lower()), result.stdout)
+                if shot:
+                    with open(self.game.path(path), "rb") as f:
+                        self.assertEqual(RED, Png(f.read()).pixel(500, 100))
+                else:
+                    self.assertIn("screenshot to %s not taken: no shown frame is kept yet, and the front buffer "
+                                  "cannot be read while a display list is compiled\n" % path, result.stdout)
+                    self.assertFalse(os.path.exists(self.game.path(path)))
+
+    def test_a_shot_in_a_called_lists_primitive_while_a_list_is_compiled_and_executed(self):
+        # `begins` opens a primitive and leaves it open; `outer` calls it. After three
+        # shots refused inside primitives, a list compiled and executed calls `begins` and
+        # shoots inside the primitive it opened: the shot gives the frame or, when OpenGL
+        # refuses the read there, no picture and no file.
+        self.game = Game(stage=PAINTING + """
+            local lists = {GlListID(), GlListID(), GlListID()}
+            local begins, outer, ce = lists[1]:get(), lists[2]:get(), lists[3]:get()
+            gl.NewList(begins, "COMPILE") gl.Begin("TRIANGLES") gl.Vertex(0, 0) gl.Vertex(1, 0) gl.EndList()
+            gl.NewList(outer, "COMPILE") gl.CallList(begins) gl.EndList()
+            function shoot()
+              gl.Begin("TRIANGLES") ScreenshotTo("begin.png") gl.End()
+              gl.CallList(begins) ScreenshotTo("called.png") gl.End()
+              gl.CallList(outer) ScreenshotTo("outer.png") gl.End()
+              gl.NewList(ce, "COMPILE_AND_EXECUTE") gl.CallList(begins) print("ce call", ScreenshotTo("ce_call.png"))
+              gl.End() gl.EndList()
+            end
+        """)
+        result = self.game.run()
+        self.assertEqual(0, result.status, result.stdout)
+        if "ce call\ttrue\n" in result.stdout:
+            with open(self.game.path("ce_call.png"), "rb") as f:
+                png = Png(f.read())
+            self.assertEqual((RED, BLUE), (png.pixel(500, 100), png.pixel(500, 700)))
+        else:
+            self.assertIn("screenshot to ce_call.png not taken: OpenGL refused to read back the shown frame here\n"
+                          "ce call\tfalse\n", result.stdout)
+            self.assertFalse(os.path.exists(self.game.path("ce_call.png")))
+
     def test_every_pixel_is_opaque_as_the_window_shows_it(self):
         # A half-opaque fader over the painting leaves alpha 191 in the frame's alpha
         # channel; the window shows it opaque, and the file must hold the same pixels.

@@ -445,6 +445,31 @@ TEST_F(GlTransferCopy, DrawPixelsDrawsThePixelsAsTheTransferMakesThem) {
   }
 }
 
+// A colour pushed by the script comes back at its pop after a copy or draw that the
+// binding makes with pushes of its own while the colour set after the push is still held
+// back, and after a push and pop of the script's own on top of it.
+TEST_F(GlTransferCopy, PushedColourComesBackAfterTheRoutesOwnPushes) {
+  struct Route {
+    char const* transfer;
+    char const* call;
+  };
+  Route const routes[] = {
+      {"gl.PixelTransfer('RED_BIAS', 0.25)", "gl.CopyTexImage(0, 'RGBA8', 0, 0, 0, 4, 4)"},
+      {"gl.PixelTransfer('RED_BIAS', 0.25) gl.CopyTexImage(0, 'RGBA8', 0, 0, 0, 4, 4)",
+       "gl.CopyTexSubImage(0, 0, 0, 0, 2, 0, 2)"},
+      {"gl.PixelTransfer('MAP_COLOR', true)", "gl.DrawPixels(1, 1, 'RGBA', {0.5, 0.5, 0.5, 1})"},
+      {"gl.PixelTransfer('INDEX_SHIFT', 1)", "gl.DrawPixels(1, 1, 'STENCIL_INDEX', {3})"},
+      {"", "gl.PushAttrib('ENABLE_BIT') gl.PopAttrib()"},
+  };
+  for (Route const& r : routes) {
+    EXPECT_EQ("{1,1,1,1} NO_ERROR", eval(std::string(r.transfer) +
+                                         " gl.Color(1, 1, 1, 1) gl.PushAttrib('CURRENT_BIT') gl.Color(0, 1, 0, 1) " +
+                                         r.call + " gl.PopAttrib() " + kDefaults +
+                                         " return gl.GetArray('CURRENT_COLOR'), gl.GetError()"))
+        << r.transfer << " " << r.call;
+  }
+}
+
 // The red bias set by the first case stays for the others.
 TEST_F(GlTransferCopy, CopiesUnderATransferKeepTheirErrorsAndTheScriptsState) {
   expect_all({
