@@ -117,11 +117,16 @@ void adaptaload_wrapped(std::string const& name, int argc, char const** argv) {
 namespace {
 
 // The failure's state call overran its bound: the state string never came, which fails
-// as a failed state call does, with where the scripts were when the bound passed.
+// as a failed state call does, with where the scripts were when the bound passed. A call
+// stuck in a C function or a finalizer has left its Lua state in the middle of something:
+// it is not asked for a traceback.
 void stateStringNotGivenInTime(lua_State* running) {
-  luaL_traceback(running, running, nullptr, 0);
-  CHECK(0, "the scripts did not give their state string in time (within %u s)\n%s", kFailureStateCallSeconds,
-        lua_tostring(running, -1));
+  char const* where = "(stuck in a C function or a finalizer: no traceback)";
+  if (running) {
+    luaL_traceback(running, running, nullptr, 0);
+    where = lua_tostring(running, -1);
+  }
+  CHECK(0, "the scripts did not give their state string in time (within %u s)\n%s", kFailureStateCallSeconds, where);
 }
 
 // Calls fuckshit; while a failure is handled, within the bound of failure_state_call.h.

@@ -2,6 +2,7 @@
 #include "zemble/crash_guard.h"
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "vorn/system.h"
@@ -16,22 +17,48 @@ alignas(16) char segv_stack[512 * 1024];
 volatile sig_atomic_t segv_depth = 0;
 volatile sig_atomic_t watchdog_armed = 0;
 volatile sig_atomic_t failure_begun = 0;
+volatile sig_atomic_t watchdog_fired = 0;
+volatile sig_atomic_t watchdog_on_alarm = 0;
+timer_t watchdog;
 
-void watchdogFired(int) { _exit(255); }
+// What stdio still holds goes out first: _exit would drop it, and with standard output a
+// file that is every line since the last full buffer ("Crash", the script's error). A
+// later firing that lands while that write waits exits at once.
+void watchdogFired(int) {
+  if (!watchdog_fired) {
+    watchdog_fired = 1;
+    salvageStandardOutput();
+  }
+  _exit(255);
+}
 
 void brokenPipe(int) {}
+
+// The whole period from now, then once a second in case a firing finds the signal held up.
+void setWatchdogPeriod() {
+  itimerspec const when = {{1, 0}, {kCrashWatchdogSeconds, 0}};
+  timer_settime(watchdog, 0, &when, nullptr);
+}
 
 }  // namespace
 
 void armCrashWatchdog() {
   if (watchdog_armed) return;
-  setFailureHandler(SIGALRM, watchdogFired, SA_NODEFER);
+  setFailureHandler(watchdogSignal(), watchdogFired, SA_NODEFER);
   watchdog_armed = 1;
+  if (startThreadTimer(watchdogSignal(), {kCrashWatchdogSeconds, 0}, {1, 0}, &watchdog)) return;
+  // No timer can be made (the user's limit of queued signals is spent): alarm() then
+  // bounds the path, which the scripts could reset, but which needs no queued signal.
+  watchdog_on_alarm = 1;
+  setFailureHandler(SIGALRM, watchdogFired, SA_NODEFER);
   alarm(kCrashWatchdogSeconds);
 }
 
 void extendCrashWatchdog() {
-  if (watchdog_armed) alarm(kCrashWatchdogSeconds);
+  if (watchdog_on_alarm)
+    alarm(kCrashWatchdogSeconds);
+  else if (watchdog_armed)
+    setWatchdogPeriod();
 }
 
 void beginFailure() {
@@ -39,6 +66,8 @@ void beginFailure() {
   failure_begun = 1;
   setFailureHandler(SIGPIPE, brokenPipe, SA_RESTART);
   HoldQuitSignals();
+  holdEndingSignals();
+  if (watchdog_on_alarm) setFailureHandler(SIGALRM, watchdogFired, SA_NODEFER);  // not held, then
   boundStandardOutput();
 }
 

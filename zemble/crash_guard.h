@@ -9,8 +9,10 @@
 constexpr unsigned kCrashWatchdogSeconds = 10;
 
 // Starts the watchdog unless it is running: when it fires, the process exits with
-// status 255 at once, without running anything else. The failure's first line starts
-// it, so its period bounds the whole path from there.
+// status 255 at once, running nothing but a write of what stdio still holds for standard
+// output. The failure's first line starts it, so its period bounds the whole path from
+// there. It is a timer of the path's own aimed at this thread (watchdogSignal), which
+// alarm(), setitimer(ITIMER_REAL) and a handler of SIGALRM leave alone.
 void armCrashWatchdog();
 // Gives a step that legitimately takes time (waiting for an outside tool) a fresh
 // period, when the watchdog is running.
@@ -22,7 +24,9 @@ void extendCrashWatchdog();
 //   nothing rather than ignored, so every program started from here on (by the scripts'
 //   state call or the reporter launch) gets its default action back at exec;
 // - a quit signal (SIGINT, SIGTERM) no longer ends the process, by its countdown or
-//   otherwise: the watchdog bounds the path instead;
+//   otherwise, nor does any other signal that would end it by default (SIGHUP, SIGQUIT,
+//   SIGALRM, ..., holdEndingSignals in failure_signals.h): the watchdog bounds the path
+//   instead;
 // - writes to standard output wait for its reader only within a short bound
 //   (failure_output.h);
 // - the watchdog runs, and the scripts' state call is bounded (failure_state_call.h).

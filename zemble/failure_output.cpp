@@ -30,8 +30,6 @@ Writer writer = Writer::kStdio;
 int private_fd = -1;
 long wait_left_ms = kFailureOutputWaitMs;
 
-// Ends a timed write that still waits once the bound is spent. No other code uses it.
-int const kWriteTimerSignal = SIGRTMIN + 1;
 // After the first expiry the timer fires again at this interval until it is deleted, so
 // a write that began just after an expiry still ends.
 constexpr long kWriteTimerRepeatMs = 10;
@@ -73,12 +71,12 @@ void writeTimerFired(int) {}
 ssize_t timedWrite(int fd, char const* data, size_t size) {
   sigset_t timer_signal, saved_mask;
   sigemptyset(&timer_signal);
-  sigaddset(&timer_signal, kWriteTimerSignal);
+  sigaddset(&timer_signal, writeTimerSignal());
   pthread_sigmask(SIG_UNBLOCK, &timer_signal, &saved_mask);
   auto const start = std::chrono::steady_clock::now();
   // A write with room goes out even once the bound is spent, as a non-blocking one would.
   timer_t timer;
-  if (!startThreadTimer(kWriteTimerSignal, millisecondsFrom(std::max(1L, wait_left_ms)),
+  if (!startThreadTimer(writeTimerSignal(), millisecondsFrom(std::max(1L, wait_left_ms)),
                         millisecondsFrom(kWriteTimerRepeatMs), &timer)) {
     pthread_sigmask(SIG_SETMASK, &saved_mask, nullptr);
     return 0;
@@ -154,7 +152,7 @@ void boundStandardOutput() {
     } else {
       // A terminal reports room while it has less than PIPE_BUF bytes free: no size of
       // write is known not to block there.
-      setFailureHandler(kWriteTimerSignal, writeTimerFired, 0);
+      setFailureHandler(writeTimerSignal(), writeTimerFired, 0);
       writer = Writer::kTimed;
     }
   } else if (S_ISSOCK(info.st_mode)) {
@@ -167,6 +165,11 @@ bool standardOutputIsBounded() { return writer != Writer::kStdio; }
 void writeBoundedOutput(char const* data, size_t size) {
   flushStdioWithin();
   writeWithin(data, size);
+}
+
+void salvageStandardOutput() {
+  size_t const pending = __fpending(stdout);
+  if (pending > 0) writeWithin(stdout->_IO_write_base, pending);  // glibc: the pending bytes start there
 }
 
 void flushStandardOutput() {

@@ -12,9 +12,9 @@ constexpr long kFailureOutputWaitMs = 2000;
 // From now on standard output is written through `writeBoundedOutput` when it could
 // block: a pipe, a FIFO, a terminal or a socket. Files and devices that take every write
 // keep their ordinary buffered output. A terminal that cannot be reopened non-blocking
-// is written in blocking writes that a timer of the writing thread ends with SIGRTMIN+1
-// (caught by a handler that does nothing), so no other code may use that signal. Safe
-// inside a signal handler; a second call does nothing.
+// is written in blocking writes that a timer of the writing thread ends with its own
+// signal (writeTimerSignal, caught by a handler that does nothing). Safe inside a signal
+// handler; a second call does nothing.
 void boundStandardOutput();
 // True once standard output goes through the bounded writer.
 bool standardOutputIsBounded();
@@ -24,3 +24,7 @@ void writeBoundedOutput(char const* data, size_t size);
 // fflush(stdout), within the bound once standard output is bounded: what does not go
 // out in time is dropped.
 void flushStandardOutput();
+// For an exit that skips stdio (the watchdog's _exit): writes what stdio still holds for
+// standard output straight to it, as a bounded one within what is left of its bound.
+// Takes no lock, so safe inside a signal handler whatever the interrupted code was doing.
+void salvageStandardOutput();

@@ -4,6 +4,46 @@
 #include <signal.h>
 #include <unistd.h>
 
+namespace {
+
+// Signals that end the process by default and are held by a handler that drops them.
+int const kDroppedSignals[] = {SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF,
+                               SIGIO,     SIGXCPU, SIGXFSZ, SIGPWR,  SIGSTKFLT, SIGABRT};
+// Signals that a fault raises as well: held only when something sent them.
+int const kFaultSignals[] = {SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+
+void dropSignal(int) {}
+
+// A signal sent by kill, sigqueue or a timer carries a code of 0 or below; the kernel
+// gives a fault a positive one.
+void dropSentSignal(int number, siginfo_t* info, void*) {
+  if (info->si_code > 0) signal(number, SIG_DFL);  // the instruction runs again and faults
+}
+
+bool isIgnored(int number) {
+  struct sigaction current = {};
+  return sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+bool isOwnSignal(int number) {
+  return number == stateCallTimerSignal() || number == writeTimerSignal() || number == watchdogSignal();
+}
+
+void holdSentSignal(int number) {
+  struct sigaction action = {};
+  action.sa_sigaction = dropSentSignal;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(number, &action, nullptr);
+}
+
+}  // namespace
+
+int stateCallTimerSignal() { return SIGRTMIN; }
+int writeTimerSignal() { return SIGRTMIN + 1; }
+int watchdogSignal() { return SIGRTMIN + 2; }
+int uncaughtExceptionSignal() { return SIGRTMIN + 4; }
+
 void setFailureHandler(int number, void (*handler)(int), int flags) {
   struct sigaction action = {};
   action.sa_handler = handler;
@@ -21,4 +61,14 @@ bool startThreadTimer(int number, timespec first, timespec repeat, timer_t* time
   itimerspec const when = {repeat, first};
   timer_settime(*timer, 0, &when, nullptr);
   return true;
+}
+
+void holdEndingSignals() {
+  // SA_RESTART: a dropped signal does not break the path's own reads, writes and waits.
+  for (int number : kDroppedSignals)
+    if (!isIgnored(number)) setFailureHandler(number, dropSignal, SA_RESTART);
+  for (int number : kFaultSignals)
+    if (!isIgnored(number)) holdSentSignal(number);
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
+    if (!isOwnSignal(number) && !isIgnored(number)) setFailureHandler(number, dropSignal, SA_RESTART);
 }

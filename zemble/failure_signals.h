@@ -4,6 +4,15 @@
 
 #include <time.h>
 
+// The failure path's own real-time signals, one per timer; no other code may use them.
+int stateCallTimerSignal();  // the bound on the scripts' state call (failure_state_call.h)
+int writeTimerSignal();      // a timed write to a terminal (failure_output.h)
+int watchdogSignal();        // the watchdog (crash_guard.h)
+// Hands another thread's uncaught exception to the main thread (uncaught_exception.h).
+// Not the path's own once it runs: from the failure's first line it is held as the other
+// real-time signals are, since the failure is being handled already.
+int uncaughtExceptionSignal();
+
 // Installs `handler` for the signal `number` with the sigaction `flags`, running on the
 // alternate signal stack as every handler of the failure path does. Without SA_RESTART
 // in `flags`, a read or a wait the signal lands in returns EINTR instead of going on.
@@ -15,3 +24,13 @@ void setFailureHandler(int number, void (*handler)(int), int flags);
 // System calls only (glibc allocates nothing for such a timer), so safe inside a signal
 // handler. False when no timer can be made.
 bool startThreadTimer(int number, timespec first, timespec repeat, timer_t* timer);
+
+// From now on no signal whose default action ends the process does so: each is caught by
+// a handler that drops it, so a program started from here on gets the default action back
+// at exec. Left alone: SIGKILL and SIGSTOP (they cannot be caught), the failure path's own
+// signals (SIGSEGV and the three above), SIGINT and SIGTERM (the framework holds those,
+// HoldQuitSignals), SIGPIPE (crash_guard.h) and every signal ignored now. SIGBUS, SIGFPE,
+// SIGILL, SIGTRAP and SIGSYS are dropped only when sent (kill, a timer): a real fault gets
+// the default action back, and the faulting instruction, run again, ends the process as
+// before. SIGABRT is dropped too, which abort() overrides. Only async-signal-safe calls.
+void holdEndingSignals();

@@ -217,6 +217,11 @@ int call_in_turn(lua_State* L, char const* name) {
 int get_count(GLenum pname);
 // How many values glGetDoublev or glGetIntegerv may write for `pname`, at least `count`.
 size_t get_room(GLenum pname, int count);
+// The pname to hand to glGet* for the state query `pname`. This Mesa calls through a null
+// pointer for DEVICE_LUID_EXT and DEVICE_NODE_MASK_EXT (any glGet*, outside a primitive);
+// they go as ENUM_ERROR, which it refuses as it refuses every unknown pname: INVALID_ENUM
+// (INVALID_OPERATION inside a primitive), nothing written.
+GLenum answerable_query(GLenum pname);
 
 // A temporary array from an array reader or allocated for OpenGL to write into;
 // released when it goes out of scope.

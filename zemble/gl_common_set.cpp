@@ -157,6 +157,11 @@ size_t get_room(GLenum pname, int count) {
                            static_cast<size_t>(std::max(listed, 0))});
 }
 
+GLenum answerable_query(GLenum pname) {
+  constexpr GLenum kDeviceLuid = 0x9599, kDeviceNodeMask = 0x959A;
+  return pname == kDeviceLuid || pname == kDeviceNodeMask ? static_cast<GLenum>(ENUM_ERROR) : pname;
+}
+
 }  // namespace gl_binding
 
 namespace {
@@ -173,7 +178,7 @@ int get(lua_State* L, char const* name) {
   LOGF("mallocing %d\n", static_cast<int>(sizeof(GLdouble)) * count);
   Temporary<GLdouble> values = zeroed<GLdouble>(L, get_room(pname, count), name);
   values[0] = 1234.0;
-  glGetDoublev(pname, values.get());
+  glGetDoublev(answerable_query(pname), values.get());
   LOGF("GLGET2 %d %d %f\n", 3384, static_cast<int>(pname), values[0]);
   LOGF("%f\n", values[0]);
   LOGF("err %d\n", static_cast<int>(take_gl_error()));

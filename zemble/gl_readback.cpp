@@ -137,7 +137,7 @@ int get_array(lua_State* L, char const* name) {
   GLenum query = arg<Enum>(L, 1, name);
   int count = get_count(query);
   Temporary<GLdouble> values = zeroed<GLdouble>(L, get_room(query, count), name);
-  glGetDoublev(query, values.get());
+  glGetDoublev(answerable_query(query), values.get());
   push_table(L, values.get(), count);
   return 1;
 }
@@ -146,7 +146,7 @@ int get_const(lua_State* L, char const* name) {
   GLenum query = arg<Enum>(L, 1, name);
   int count = get_count(query);
   Temporary<GLint> values = zeroed<GLint>(L, get_room(query, count), name);
-  glGetIntegerv(query, values.get());
+  glGetIntegerv(answerable_query(query), values.get());
   for (int i = 0; i < count; ++i) lua_pushstring(L, get_str_gl_enum(static_cast<GLenum>(values[i])));
   return count;
 }

@@ -52,12 +52,16 @@ void redo_under_transfer(GLenum target, GLint level, GLint xoffset, GLint yoffse
 // glCopyPixels as OpenGL defines it under any pixel transfer. This Mesa's own copy leaves
 // out MAP_COLOR, maps a depth scale or bias wrongly and leaves out every index shift,
 // offset and stencil map. So outside a display list, and under a transfer other than the
-// default, the pixels are read (with glReadPixels, under the script's transfer) in full
+// default, the pixels are read (with glReadPixels, under the script's transfer; stencil
+// indices under the default one, then shifted, offset and mapped by the binding) in full
 // before any is drawn, and drawn with glDrawPixels under the default transfer at the
 // raster position. Parts of the source outside the window, whose values OpenGL leaves
 // undefined, are neither read nor drawn, and the raster position stays exactly as it was.
-// A source cut at the left or the bottom while the attribute stack is full goes to
-// OpenGL's own copy.
+// This Mesa's own copy writes outside its memory for a zoomed source that reaches far
+// past the window, so wherever it copies (the default transfer, a source cut at the left
+// or the bottom while the attribute stack is full, a list), the source is cut to the
+// window first, or to the largest window for a list, with what lies inside it drawn where
+// the whole source puts it.
 void copy_pixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type);
 
 }  // namespace gl_binding

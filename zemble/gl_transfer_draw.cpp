@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "vorn/pixel_transfer.h"
@@ -69,25 +70,41 @@ std::vector<GLfloat> mapped_colors(std::size_t pixels, ColorFormat const& f, GLf
   return out;
 }
 
-// Each index shifted, offset and, under MAP_STENCIL, looked up in the stencil map; the
-// integer part as the stencil buffer's bits hold it.
+// floor(index · 2^shift) modulo 2^64: the index as a fixed-point number shifted left, or
+// right for a negative shift, with zeros filled in. The low bits, all that the stencil
+// buffer keeps after the offset is added, are exact for every shift: a float has 24 bits,
+// and a shift that moves them past bit 63 leaves 0.
+std::uint64_t shifted_index(GLfloat index, GLint shift) {
+  if (!std::isfinite(index)) return 0;
+  int exponent = 0;
+  auto whole = static_cast<long long>(std::ldexp(std::frexp(index, &exponent), 24));  // index = whole · 2^(e - 24)
+  long long moved = static_cast<long long>(exponent) - 24 + shift;
+  if (moved >= 64) return 0;
+  if (moved >= 0) return static_cast<std::uint64_t>(whole) << moved;
+  double right = std::ldexp(static_cast<double>(whole), static_cast<int>(std::max(moved, -64LL)));
+  return static_cast<std::uint64_t>(static_cast<long long>(std::floor(right)));
+}
+
+bool stencil_transfer_set() {
+  return integer(GL_INDEX_SHIFT) || integer(GL_INDEX_OFFSET) || integer(GL_MAP_STENCIL);
+}
+
+}  // namespace
+
 std::vector<GLfloat> mapped_stencil(std::size_t pixels, GLfloat const* in) {
   GLint shift = integer(GL_INDEX_SHIFT), offset = integer(GL_INDEX_OFFSET), bits = integer(GL_STENCIL_BITS);
   // The map as floats: this Mesa's glGetPixelMapuiv gives the bits of the floats it keeps.
   std::vector<GLfloat> map;
   if (integer(GL_MAP_STENCIL)) map = pixel_map(GL_PIXEL_MAP_S_TO_S, GL_PIXEL_MAP_S_TO_S_SIZE);
-  long long mask = bits >= 31 ? 0x7fffffffLL : (1LL << std::max(bits, 0)) - 1;
+  std::uint64_t mask = bits >= 31 ? 0x7fffffffu : (std::uint64_t{1} << std::max(bits, 0)) - 1;
   std::vector<GLfloat> out(pixels);
   for (std::size_t p = 0; p < pixels; ++p) {
-    double shifted = std::floor(std::ldexp(static_cast<double>(in[p]), shift)) + offset;
-    long long index = std::isfinite(shifted) ? static_cast<long long>(std::clamp(shifted, -4e18, 4e18)) : 0;
-    if (!map.empty()) index = std::llround(map[static_cast<std::size_t>(index) & (map.size() - 1)]);
+    std::uint64_t index = shifted_index(in[p], shift) + static_cast<std::uint64_t>(static_cast<long long>(offset));
+    if (!map.empty()) index = static_cast<std::uint64_t>(std::llround(map[index & (map.size() - 1)]));
     out[p] = static_cast<GLfloat>(index & mask);
   }
   return out;
 }
-
-}  // namespace
 
 std::size_t color_map_index(GLfloat component, std::size_t size) {
   GLfloat clamped = std::fmin(std::fmax(component, 0.0f), 1.0f);  // each gives the number for a NaN
@@ -103,8 +120,7 @@ bool draw_pixels_under_transfer(GLsizei width, GLsizei height, GLenum format, GL
   if (colors && integer(GL_MAP_COLOR)) {
     drawn = mapped_colors(count, *colors, pixels);
     drawn_format = GL_RGBA;
-  } else if (format == GL_STENCIL_INDEX && (integer(GL_INDEX_SHIFT) || integer(GL_INDEX_OFFSET) ||
-                                            integer(GL_MAP_STENCIL))) {
+  } else if (format == GL_STENCIL_INDEX && stencil_transfer_set()) {
     drawn = mapped_stencil(count, pixels);
   } else {
     return false;

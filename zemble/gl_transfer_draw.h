@@ -11,6 +11,7 @@
 #include <GL/gl.h>
 
 #include <cstddef>
+#include <vector>
 
 namespace gl_binding {
 
@@ -18,6 +19,11 @@ namespace gl_binding {
 // component clamped to [0, 1], scaled to the last entry and rounded. NaN clamps to 0, as
 // this Mesa stores a NaN component drawn into the window without a map.
 std::size_t color_map_index(GLfloat component, std::size_t size);
+
+// Stencil indices under the index shift, offset and stencil map, as OpenGL applies them:
+// (index shifted) + offset, looked up in the map under MAP_STENCIL, masked to the stencil
+// buffer's bits. Each index is a float holding a whole number or a fixed-point one.
+std::vector<GLfloat> mapped_stencil(std::size_t pixels, GLfloat const* in);
 
 // Draws the width × height pixels of `format`, tightly packed floats, when the current
 // transfer is one of those; false (nothing drawn) where OpenGL's own DrawPixels serves.

@@ -15,12 +15,20 @@ bool perfbar_enabled = false;
 
 namespace {
 
+int64_t frameworkClock() { return system()->GetTimeMicro(); }
+
+}  // namespace
+
+int64_t (*perf_clock)() = frameworkClock;
+
+namespace {
+
 float start = 0;  // clock reading of the last startPerformanceBar
 
 // 1/60 second spans 6/7 of the window's height.
 float const kHeightPerMicro = 5.1428575e-5f;
 
-float clockNow() { return static_cast<float>(system()->GetTimeMicro()); }
+float clockNow() { return static_cast<float>(perf_clock()); }
 
 // Right edge of the column of a nesting depth; columns are 0.009 wide, 0.001 apart.
 float columnRight(int depth) { return 0.99f + (-0.01f * static_cast<float>(depth)); }

@@ -2,6 +2,7 @@
 // that draws the last frame's intervals over the right edge of the window.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <stack>
 #include <utility>
@@ -32,6 +33,9 @@ extern std::stack<std::pair<PerfStack*, PerfChunk>, std::deque<std::pair<PerfSta
 // The intervals closed since the last startPerformanceBar, in closing order.
 extern std::vector<PerfChunk> perf_chunks;
 extern bool perfbar_enabled;
+// The clock that scopes and recordings read, in microseconds: the framework's
+// GetTimeMicro. Tests put in a clock of their own to place the bars themselves.
+extern int64_t (*perf_clock)();
 
 // Starts a new recording; no scope may be open.
 void startPerformanceBar();

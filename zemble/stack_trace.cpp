@@ -37,8 +37,14 @@ char const kDemangler[] = "c++filt";
 // The tracer's own frame, frame 0 of every walk; set while dumpStackTrace runs.
 void* const* tracer_frame = nullptr;
 
-// The top of the calling thread's stack: the frames of its callers all lie below it.
+// The top of the stack the caller runs on: the frames of its callers all lie below it.
+// On the alternate signal stack (the failure path run by a signal's handler) that is the
+// alternate stack's top: what the interrupted code left in the frame-pointer register
+// may point anywhere between the two stacks, where nothing need be mapped.
 uintptr_t stackTop() {
+  stack_t alternate = {};
+  if (sigaltstack(nullptr, &alternate) == 0 && (alternate.ss_flags & SS_ONSTACK))
+    return reinterpret_cast<uintptr_t>(alternate.ss_sp) + alternate.ss_size;
   if (getpid() == static_cast<pid_t>(syscall(SYS_gettid))) return reinterpret_cast<uintptr_t>(__libc_stack_end);
   pthread_attr_t attributes;
   void* low = nullptr;

@@ -3,7 +3,6 @@
 
 #include <cxxabi.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,9 +15,8 @@
 
 namespace {
 
-// Signal by which another thread hands its uncaught exception to the main thread; no
-// other code uses it.
-int forwardSignal() { return SIGRTMIN + 4; }
+// Signal by which another thread hands its uncaught exception to the main thread.
+int forwardSignal() { return uncaughtExceptionSignal(); }
 
 // What the failure path logs: filled before the path starts, in room that needs no
 // allocation (the exception may be std::bad_alloc).
@@ -59,14 +57,14 @@ void onForwardedException(int) { failWithTheException(); }
 
 [[noreturn]] void onTerminate() {
   describeCurrentException();
-  if (syscall(SYS_gettid) == getpid()) failWithTheException();  // the main thread's id is the process's
+  if (gettid() == getpid()) failWithTheException();  // the main thread's id is the process's
   // Another thread: it stops here with every signal held, so none meant for the process
   // lands on it, while the main thread runs the path. When a failure is already being
   // handled there, that path's own bounds end the process.
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, nullptr);
-  if (!failureHasBegun()) syscall(SYS_tgkill, getpid(), getpid(), forwardSignal());
+  if (!failureHasBegun()) tgkill(getpid(), getpid(), forwardSignal());
   for (;;) pause();
 }
 

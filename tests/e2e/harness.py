@@ -19,6 +19,16 @@ import unittest
 
 ROOT = os.environ.get("LUMEN_ROOT", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
 BINARY = os.environ.get("LUMEN_BINARY", os.path.join(ROOT, "build", "lumen_drift"))
+HELD_CLOCK = os.environ.get("LUMEN_HELD_CLOCK", os.path.join(ROOT, "build", "tests", "libheld_clock.so"))
+
+# The game's clock held by the script (run the game with HELD_CLOCK_ENV): ADVANCE(us)
+# moves it on by that many microseconds; nothing else does.
+HELD_CLOCK_LUA = """
+local ffi = require("ffi")
+ffi.cdef[[ void held_clock_advance(long long microseconds); ]]
+function ADVANCE(microseconds) ffi.C.held_clock_advance(microseconds) end
+"""
+HELD_CLOCK_ENV = {"LD_PRELOAD": HELD_CLOCK}
 
 REPORTER = """#!/bin/sh
 # Records the arguments the crash reporter was started with, one per line.
@@ -140,10 +150,11 @@ class Game:
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, preexec_fn=prepare)
         return self.process
 
-    def window_id(self, timeout=20):
-        """The X window of the started program, found by its process id."""
-        deadline = time.time() + timeout
-        while time.time() < deadline:
+    def window_id(self):
+        """The X window of the started program, found by its process id. It waits as long as
+        the program runs: a loaded machine may take many seconds to start it, and a program
+        that never shows its window is ended by the test's own time limit."""
+        while True:
             if self.process.poll() is not None:
                 out = self.process.stdout.read().decode("utf-8", "replace")
                 raise AssertionError("the game ended (%s) without its window:\n%s" % (self.process.returncode, out))
@@ -152,7 +163,6 @@ class Game:
             if out:
                 return out[-1].decode()
             time.sleep(0.1)
-        raise AssertionError("the game's window did not appear")
 
     def press(self, key, check=True):
         """Focuses the game's window and sends it a real key press and release. Unchecked,
@@ -323,11 +333,17 @@ def close_window(window_id):
 
 
 class PrivateDisplay:
-    """A virtual X server of a test's own, so key presses reach only its window."""
+    """A virtual X server of a test's own, so key presses reach only its window. It does
+    not repeat held keys (-r): a key reaches the game as often as the test sent it, also
+    when a loaded machine holds the test up for longer than the repeat delay between a
+    key's press and its release. Nor does it reset when its last client leaves (-noreset):
+    a reset refuses the connections that come meanwhile, and the game would find no
+    display when it starts just as a short client such as xdotool leaves."""
 
     def __enter__(self):
         r, w = os.pipe()
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                                        "-r", "-noreset"],
                                        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         with os.fdopen(r) as f:

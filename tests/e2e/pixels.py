@@ -76,20 +76,19 @@ def capture(window_id):
     return Picture(width, height, ppm[pos + 1:pos + 1 + width * height * 3])
 
 
-def wait_for_file(game, name, timeout=20):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if os.path.exists(game.path(name)):
-            return
+def wait_for_file(game, name):
+    """Waits for the running game to write `name`, as long as it runs (a game that never
+    writes it is ended by the test's own time limit)."""
+    while not os.path.exists(game.path(name)):
         if game.process.poll() is not None:
             raise AssertionError("the game ended before %s: %s" % (name, game.finish().stdout))
         time.sleep(0.05)
-    raise AssertionError("the game never wrote " + name)
 
 
-def capture_steps(game, count):
-    """Starts the game, captures each of its `count` steps and lets it finish."""
-    game.start()
+def capture_steps(game, count, env=None):
+    """Starts the game (with `env` added to its environment), captures each of its `count`
+    steps and lets it finish."""
+    game.start(env=env)
     window = game.window_id()
     pictures = []
     for step in range(1, count + 1):

@@ -100,15 +100,38 @@ function fuckshit() return "" end
 function UI_Loop() %s error("boom in the loop") end
 """ % MARKED_WAIT
 
+# A pattern match that backtracks for ever: a C function that never returns.
+ENDLESS_FIND = 'string.find(string.rep("a", 3000), ".-.-.-.-b")'
+# A wait in C that starts again after every signal, as lua-socket's select does: glibc's
+# sigwait for a signal that never comes.
+ENDLESS_SIGWAIT = """ffi.cdef("int sigemptyset(void*); int sigaddset(void*, int); int sigwait(void const*, int*);")
+  local set, got = ffi.new("char[128]"), ffi.new("int[1]")
+  ffi.C.sigemptyset(set) ffi.C.sigaddset(set, 28) ffi.C.sigwait(set, got)"""
+
 # The failure's state call never returns: a loop with no calls (compiled by the JIT in the
-# frames before the failure), a wait for a command, a read of a command that never ends.
-# UI_Loop writes "marker" just before it fails.
-STALLING_STATE_CALLS = {
-    "a loop": "spin(math.huge)",
-    "os.execute": 'os.execute("sleep 60; sleep 60")',
-    "an io.popen read": 'io.popen("while :; do sleep 1; done"):read("*a")',
-}
+# frames before the failure), a wait for a command, a read of a command that never ends,
+# and calls that never come back to the interpreter (no hook runs in a C function or in a
+# finalizer), one of them after resetting alarm(). UI_Loop writes "marker" just before it
+# fails; the signal is sent a second after that.
+STALLING_STATE_CALLS = (
+    ("a loop", "spin(math.huge)", signal.SIGTERM),
+    ("os.execute", 'os.execute("sleep 60; sleep 60")', signal.SIGTERM),
+    ("an io.popen read", 'io.popen("while :; do sleep 1; done"):read("*a")', signal.SIGTERM),
+    ("a long C call", ENDLESS_FIND, signal.SIGTERM),
+    ("a C wait restarted after EINTR", ENDLESS_SIGWAIT, signal.SIGUSR1),
+    ("a finalizer loop", "local p = newproxy(true) getmetatable(p).__gc = function() spin(math.huge) end "
+                         "p = nil collectgarbage()", signal.SIGTERM),
+    ("an ffi.gc finalizer loop", 'ffi.gc(ffi.new("char[1]"), function() spin(math.huge) end) collectgarbage()',
+     signal.SIGTERM),
+    ("alarm(0), then a long C call", 'ffi.cdef("unsigned alarm(unsigned);") ffi.C.alarm(0) ' + ENDLESS_FIND,
+     signal.SIGTERM),
+    ("alarm(1), then a long C call", 'ffi.cdef("unsigned alarm(unsigned);") ffi.C.alarm(1) ' + ENDLESS_FIND,
+     signal.SIGTERM),
+    ("os.execute, then SIGHUP", 'os.execute("sleep 60; sleep 60")', signal.SIGHUP),
+    ("os.execute, then SIGQUIT", 'os.execute("sleep 60; sleep 60")', signal.SIGQUIT),
+)
 STALLED_STATE_CALL = HANDLERS + """
+local ffi = require("ffi")
 local function spin(n) local i = 0 while i < n do i = i + 1 end return i end
 local passes = 0
 function fuckshit() %s return "" end
@@ -117,6 +140,29 @@ function UI_Loop()
   passes = passes + 1
   if passes == 20 then io.open("marker", "w"):close() error("boom in the loop") end
 end
+"""
+
+# The state call resets alarm() and leaves standard output's lock held for good (taken by a
+# thread that then ended), so the path stalls at its next line and only its watchdog can
+# end it. What stdio holds by then: "Crash" and the error.
+STDOUT_LOCKED_BY_THE_STATE_CALL = HANDLERS + """
+local ffi = require("ffi")
+ffi.cdef[[
+typedef struct FILE FILE;
+extern FILE* stdout;
+unsigned alarm(unsigned);
+int pthread_create(unsigned long*, void*, void (*)(FILE*), FILE*);
+int pthread_join(unsigned long, void**);
+void flockfile(FILE*);
+]]
+function fuckshit()
+  ffi.C.alarm(0)
+  local thread = ffi.new("unsigned long[1]")
+  assert(ffi.C.pthread_create(thread, nil, ffi.C.flockfile, ffi.C.stdout) == 0)
+  ffi.C.pthread_join(thread[0], nil)
+  return ""
+end
+function UI_Loop() error("boom in the loop") end
 """
 
 # An address-to-line tool that stalls; it notes its process id, which is also its process
@@ -412,9 +458,11 @@ class FailurePath(unittest.TestCase):
                 self.assertFalse(process_group_exists(tool), "the stalled addr2line is still running")
 
     def test_a_state_call_that_never_returns_is_given_up_within_the_watchdog_period(self):
-        # A quit signal during the stall changes nothing: the path still ends in order.
-        for stall, body in STALLING_STATE_CALLS.items():
-            with self.subTest(stall=stall):
+        # A signal that would end the process by default (a quit signal, a terminal's
+        # hang-up, Ctrl-\) changes nothing during the stall: the path still ends in order.
+        # Standard output is a file, whose lines stdio holds back until the exit.
+        for stall, body, number in STALLING_STATE_CALLS:
+            with self.subTest(stall=stall, signal=number.name):
                 game = Game(stage=STALLED_STATE_CALL % body)
                 self.addCleanup(game.cleanup)
                 proc = self.start_alone(game)
@@ -424,9 +472,10 @@ class FailurePath(unittest.TestCase):
                     time.sleep(0.02)
                 failed_at = time.time()
                 time.sleep(1)
-                proc.send_signal(signal.SIGTERM)
+                proc.send_signal(number)
                 result = self.finish_alone(proc, game, timeout=20)
                 self.assertEqual(255, result.status, result.stdout)
+                self.assertIn("Crash\n", result.stdout)
                 self.assertIn("the scripts did not give their state string in time (within 3 s)\n", result.stdout)
                 self.assertIsNotNone(result.dump_path(), result.stdout)
                 self.assertEqual(6, len(result.reporter_args()))
@@ -437,6 +486,25 @@ class FailurePath(unittest.TestCase):
                 while process_group_exists(proc.pid) and time.time() < deadline:
                     time.sleep(0.05)
                 self.assertFalse(process_group_exists(proc.pid), "a command of the state call is still running")
+
+    def test_the_watchdog_outlasts_alarm_and_keeps_what_stdio_held_for_a_file(self):
+        game = Game(stage=STDOUT_LOCKED_BY_THE_STATE_CALL)
+        self.addCleanup(game.cleanup)
+        result = self.finish_alone(self.start_alone(game), game, timeout=60)
+        self.assertEqual(255, result.status, result.stdout)
+        self.assertIn("Crash\n", result.stdout)
+        self.assertIn("boom in the loop", result.stdout)
+        self.assertNotIn("Error at ", result.stdout)  # the path never got further
+
+    @unittest.skipUnless(shutil.which("prlimit"), "needs prlimit")
+    def test_without_a_timer_of_its_own_the_watchdog_still_ends_a_stalled_path(self):
+        # No queued signal is left to the user: no timer can be made, not even the state
+        # call's, so its endless loop is ended only by the watchdog.
+        game = Game(stage=STALLED_STATE_CALL % "spin(math.huge)")
+        self.addCleanup(game.cleanup)
+        result = self.finish_alone(self.start_alone(game, wrapper=["prlimit", "--sigpending=0"]), game)
+        self.assertEqual(255, result.status, result.stdout)
+        self.assertIn("Crash\n", result.stdout)
 
     def test_os_exit_in_the_state_call_of_a_failure_goes_on_to_the_dump(self):
         # At the orderly shut-down os.exit is the library's own.

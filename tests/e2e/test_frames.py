@@ -4,7 +4,7 @@ import subprocess
 import time
 import unittest
 
-from harness import ROOT, Game, PrivateDisplay
+from harness import HELD_CLOCK_ENV, HELD_CLOCK_LUA, ROOT, Game, PrivateDisplay
 from images import Png, png_bytes
 from pixels import STEPS_LUA, capture, capture_steps
 
@@ -24,12 +24,12 @@ LEFT_BEHIND = [
 
 
 class FramesOnScreen(unittest.TestCase):
-    def run_steps(self, steps_lua, count, images=None):
+    def run_steps(self, steps_lua, count, images=None, env=None):
         self.game = Game(stage=STEPS_LUA + steps_lua)
         for name, pixels in (images or {}).items():
             self.game.write(name, png_bytes(pixels), mode="wb")
         with PrivateDisplay():
-            pictures, result = capture_steps(self.game, count)
+            pictures, result = capture_steps(self.game, count, env)
         self.assertEqual(0, result.status, result.stdout)
         return pictures, result
 
@@ -141,7 +141,9 @@ class FramesOnScreen(unittest.TestCase):
             self.assertFalse(picture.lit(0, 0, 1024, 768), place)
 
     def test_texts_faders_and_the_bar_look_the_same_whatever_state_render_leaves(self):
-        (clean, vandalised, next_frame), result = self.run_steps(r"""
+        # The game's clock moves only by the 8 ms that each UI_Loop takes: every frame's bar
+        # shows UI_Loop's scope from the top of the window down to 8/16.7 of the mark.
+        (clean, vandalised, next_frame), result = self.run_steps(HELD_CLOCK_LUA + r"""
             local function vandal()
               gl.MatrixMode("TEXTURE") gl.LoadIdentity() gl.Scale(7, 3, 1) gl.MatrixMode("MODELVIEW")
               gl.Enable("TEXTURE_GEN_S")
@@ -165,7 +167,9 @@ class FramesOnScreen(unittest.TestCase):
                 end
               end,
             }
-        """ % BLOCKS, 3)
+            local steps_loop = UI_Loop
+            function UI_Loop(dt) steps_loop(dt) ADVANCE(8000) end
+        """ % BLOCKS, 3, env=HELD_CLOCK_ENV)
         self.assertIn("texture matrix kept\t7\t3\t1\n", result.stdout)
         self.assertTrue(clean.lit(300, 360, 720, 410), "the text shows")
         left_of_the_bar = int(0.96 * clean.width)
@@ -177,12 +181,7 @@ class FramesOnScreen(unittest.TestCase):
             differing = [y for y in range(clean.height) if row(picture, y) != row(clean, y)]
             self.assertEqual([], differing[:5], "rows that differ left of the timing bar")
             self.assertEqual((255, 255, 255), picture.rel(0.995, 0.862), "the timing bar's mark")
-            # The column's scopes start as late as the frame before them let them: on a
-            # loaded machine below the mark's row, which the column's own area leaves out.
-            column = (0.981 * clean.width, 0.99 * clean.width)
-            self.assertTrue(picture.lit(column[0], 0, column[1], 0.85 * clean.height) or
-                            picture.lit(column[0], 0.87 * clean.height, column[1], clean.height),
-                            "the timing bar's first column")
+            self.assertEqual((0, 0, 128), picture.rel(0.985, 0.2), "the timing bar's first column")
 
     def test_a_primitive_draw_buffer_or_render_mode_left_by_render_blanks_no_later_frame(self):
         # A text is shown and shot; render leaves the state once, and a texture is made in the

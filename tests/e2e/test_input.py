@@ -37,7 +37,7 @@ class InteractiveGame(unittest.TestCase):
 
     def play(self, stage, send, timeout=30):
         with PrivateDisplay():
-            game = Game(stage=stage)
+            game = self.game = Game(stage=stage)
             try:
                 game.start("--noreport")
                 wid = game.window_id()
@@ -97,10 +97,12 @@ class KeyEvents(InteractiveGame):
 
 
 # Prints the answers of the queries whenever they change, and the number of frames in
-# which each was true; quits on the x key.
+# which each was true; quits on the x key. It marks what it has seen with a file of that
+# name: "a held" once a was down in three frames, "shift", "mouse 123,234", "mouse 7,9".
 QUERIES = """
 local last, frames = nil, {}
 local function count(what, yes) if yes then frames[what] = (frames[what] or 0) + 1 end return tostring(yes) end
+local function mark(name, yes) if yes then local f = io.open(name, "w") f:close() end end
 function UI_Loop()
   local now = table.concat({
     "a=" .. count("a", IsKeyDownFrame("a")), "apple=" .. count("apple", IsKeyDownFrame("apple")),
@@ -108,7 +110,12 @@ function UI_Loop()
     "shift=" .. tostring(IsKeyDownFrame("shift")), "shift_left=" .. tostring(IsKeyDownFrame("shift_left")),
     "shift_right=" .. tostring(IsKeyDownFrame("shift_right")),
     "mouse=" .. GetMouseX() .. "," .. GetMouseY()}, " ")
-  if now ~= last then print("now " .. now) last = now end
+  if now ~= last then
+    print("now " .. now) last = now
+    mark("shift", IsKeyDownFrame("shift"))
+    mark("mouse " .. GetMouseX() .. "," .. GetMouseY(), true)
+  end
+  mark("a held", frames.a == 3)
 end
 function UI_Key(name, char, kind)
   if name == "x" and kind == "press" then
@@ -125,18 +132,16 @@ ShowMouseCursor(true)
 
 class KeyQueries(InteractiveGame):
     def test_queries_follow_held_keys_and_the_mouse(self):
+        # Each change is sent once the game has seen the one before it.
         def send(wid):
             xdotool("keydown", "a")
-            time.sleep(0.4)
-            xdotool("keyup", "a")
-            time.sleep(0.2)
-            xdotool("keydown", "Shift_L")
-            time.sleep(0.2)
-            xdotool("keyup", "Shift_L")
-            xdotool("mousemove", "--window", wid, "123", "234")
-            time.sleep(0.2)
+            wait_for_file(self.game, "a held")
+            xdotool("keyup", "a", "keydown", "Shift_L")
+            wait_for_file(self.game, "shift")
+            xdotool("keyup", "Shift_L", "mousemove", "--window", wid, "123", "234")
+            wait_for_file(self.game, "mouse 123,234")
             xdotool("mousemove", "--window", wid, "7", "9")
-            time.sleep(0.2)
+            wait_for_file(self.game, "mouse 7,9")
             xdotool("key", "x")
 
         result = self.play(QUERIES, send)

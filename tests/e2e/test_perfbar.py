@@ -1,27 +1,8 @@
 """The performance bar on screen, script timing scopes, and their failures."""
 import unittest
 
-from harness import Game, PrivateDisplay
+from harness import HELD_CLOCK_ENV, HELD_CLOCK_LUA, Game, PrivateDisplay
 from pixels import STEPS_LUA, capture, wait_for_file
-
-# Busy-waits a number of milliseconds of wall time. (os.clock counts the process's CPU
-# time, to which the renderer's own threads add: it would end the wait early.)
-BUSY = """
-local ffi = require("ffi")
-ffi.cdef[[
-struct busy_timespec { long tv_sec; long tv_nsec; };
-int clock_gettime(int clock, struct busy_timespec* now);
-]]
-local function wall()
-  local now = ffi.new("struct busy_timespec")
-  ffi.C.clock_gettime(1, now)  -- CLOCK_MONOTONIC
-  return tonumber(now.tv_sec) + tonumber(now.tv_nsec) / 1e9
-end
-local function busy(ms)
-  local t = wall() + ms / 1000
-  while wall() < t do end
-end
-"""
 
 MARK_Y = 0.862  # inside the white strip from 6/7 to 6/7 + 0.009
 
@@ -31,21 +12,21 @@ class PerfbarOnScreen(unittest.TestCase):
         self.game.cleanup()
 
     def test_bar_columns_and_mark(self):
-        # Where a frame's bars fall depends on how long the frame's other work took, so
-        # each step is captured several times and judged by what every capture shows.
-        self.game = Game(stage=STEPS_LUA + BUSY + r"""
+        # The game's clock moves only where the script moves it, so each frame's bars lie
+        # where the script's stretches put them.
+        self.game = Game(stage=STEPS_LUA + HELD_CLOCK_LUA + r"""
             local loop
             run_steps {
               function()
                 Perfbar_Set(true)
                 loop = UI_Loop
-                function UI_Loop(dt) loop(dt) busy(16.7) end
+                function UI_Loop(dt) loop(dt) ADVANCE(16700) end
               end,
               function()
                 UI_Loop = loop
                 function render()
                   local scope = Perfbar_Init(1, 1, 0)
-                  busy(20)
+                  ADVANCE(20000)
                   scope:Destroy()
                 end
               end,
@@ -53,45 +34,37 @@ class PerfbarOnScreen(unittest.TestCase):
             }
         """)
         with PrivateDisplay():
-            self.game.start()
+            self.game.start(env=HELD_CLOCK_ENV)
             window = self.game.window_id()
             shots = []
             for step in (1, 2, 3):
                 wait_for_file(self.game, "ready%d" % step)
-                shots.append([capture(window) for _ in range(4)])
+                shots.append(capture(window))
                 self.game.write("go%d" % step, "")
             result = self.game.finish()
         self.assertEqual(0, result.status, result.stdout)
         long_loop, nested, hidden = shots
         blue = (0, 0, 128)
-        # UI_Loop's scope, blue at depth 0, in x 0.981-0.99: at least 16.7 ms long, so 6/7
-        # of the height, unless it runs past the bottom edge (or, in a frame slowed down
-        # before UI_Loop began, lies wholly below it).
-        with_bar = [p for p in long_loop if blue in [p.at(0.985 * 1024, y) for y in range(768)]]
-        self.assertTrue(with_bar)
-        for picture in with_bar:
-            column = [picture.at(0.985 * 1024, y) for y in range(768)]
-            top = column.index(blue)
-            bottom = max(y for y in range(768) if column[y] == blue)
-            self.assertTrue(bottom == 767 or bottom - top >= 6 / 7 * 768 - 3, (top, bottom))
-            middle = (top + bottom) // 2
-            self.assertNotEqual(blue, picture.rel(0.979, middle / 768))
-            self.assertNotEqual(blue, picture.rel(0.991, middle / 768))
-        for picture in long_loop:
-            self.assertFalse(picture.lit(0, 0, 0.98 * 1024, 768))
-            # The white mark at 6/7 from 0.98 to the right edge.
-            for x in (0.982, 0.999):
-                self.assertEqual((255, 255, 255), picture.rel(x, MARK_Y), x)
-        # A scope opened inside render is one level deeper, in x 0.971-0.98.
-        yellow = [p.rel(0.975, y / 100) for p in nested for y in range(100)]
-        self.assertIn((255, 255, 0), yellow)
-        for picture in nested:
-            self.assertFalse(picture.lit(0, 0, 0.969 * 1024, 768))
-            # The mark then reaches from 0.97 to the right edge.
-            for x in (0.972, 0.985, 0.999):
-                self.assertEqual((255, 255, 255), picture.rel(x, MARK_Y), x)
-        for picture in hidden:
-            self.assertFalse(picture.lit(0, 0, 1024, 768))
+        # UI_Loop's scope of 16.7 ms, blue at depth 0 in x 0.981-0.99, from the top down
+        # to 6/7 of the height, where the mark covers it.
+        column = [long_loop.at(0.985 * 1024, y) for y in range(768)]
+        top = column.index(blue)
+        bottom = max(y for y in range(768) if column[y] == blue)
+        self.assertEqual((0, 657), (top, bottom))
+        self.assertNotEqual(blue, long_loop.rel(0.979, 0.5))
+        self.assertNotEqual(blue, long_loop.rel(0.991, 0.5))
+        self.assertFalse(long_loop.lit(0, 0, 0.98 * 1024, 768))
+        # The white mark at 6/7 from 0.98 to the right edge.
+        for x in (0.982, 0.999):
+            self.assertEqual((255, 255, 255), long_loop.rel(x, MARK_Y), x)
+        # A scope opened inside render is one level deeper, in x 0.971-0.98, beside
+        # render's own scope of the same 20 ms at depth 0; both run past the bottom edge.
+        self.assertEqual(((255, 255, 0), (128, 0, 0)), (nested.rel(0.975, 0.99), nested.rel(0.985, 0.99)))
+        self.assertFalse(nested.lit(0, 0, 0.969 * 1024, 768))
+        # The mark then reaches from 0.97 to the right edge.
+        for x in (0.972, 0.985, 0.999):
+            self.assertEqual((255, 255, 255), nested.rel(x, MARK_Y), x)
+        self.assertFalse(hidden.lit(0, 0, 1024, 768))
 
 
 class PerfbarScopeFailures(unittest.TestCase):

@@ -59,6 +59,21 @@ TEST_F(GlReadback, StateComesBackAsNumbersOrAsNames) {
   });
 }
 
+// DEVICE_LUID_EXT (0x9599) and DEVICE_NODE_MASK_EXT (0x959A), spelt by joined names: this
+// Mesa jumps to address 0 when asked them, so they are answered as any pname it refuses.
+TEST_F(GlReadback, DeviceQueriesAreRefusedAsUnknownOnes) {
+  std::string const luid = "'POLYGON_STIPPLE_BIT,AND,TEXTURE_COORD_ARRAY_TYPE'";
+  std::string const node_mask = "'POLYGON_STIPPLE_BIT,AND_REVERSE,TEXTURE_COORD_ARRAY_STRIDE_EXT'";
+  for (std::string const& name : {luid, node_mask})
+    expect_all({
+        {"return gl.GetConst(" + name + "), gl.GetError()", "FALSE INVALID_ENUM"},
+        {"return gl.GetArray(" + name + "), gl.GetError()", "{0} INVALID_ENUM"},
+        {"return gl.Get(" + name + "), gl.GetError()", "1234 NO_ERROR"},
+        {"gl.Begin('POINTS') local v = gl.GetConst(" + name + ") gl.End() return v, gl.GetError()",
+         "FALSE INVALID_OPERATION"},
+    });
+}
+
 TEST_F(GlReadback, TexGenAndTexturesReadBackWhatWasSet) {
   expect_all({
       {"return gl.GetTexGen('T', 'TEXTURE_GEN_MODE'), gl.GetTexGen('T', 'OBJECT_PLANE')", "EYE_LINEAR {0,1,0,0}"},

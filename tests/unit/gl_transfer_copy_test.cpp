@@ -445,6 +445,106 @@ TEST_F(GlTransferCopy, DrawPixelsDrawsThePixelsAsTheTransferMakesThem) {
   }
 }
 
+// Copies of sources that reach far past the window, zoomed, on each path a copy takes: the
+// default transfer, a transfer (read and drawn by the binding), a transfer on a full
+// attribute stack (OpenGL's own copy) and a list called later. This Mesa writes outside
+// its memory for such sources. What lands in the window is what Mesa's own copy of the
+// part inside the window draws where the whole source puts it (integer raster positions
+// and zooms, which this Mesa draws by OpenGL's rule), or nothing where that part lands
+// outside the window. Where those from outside it land is not compared: OpenGL leaves them
+// undefined, and this Mesa draws something for them.
+TEST_F(GlTransferCopy, SourcesFarPastTheWindowDrawWhatLiesInsideIt) {
+  struct FarCopy {
+    char const* path;
+    int x, y, width, height;  // the script's source, copied to (0, 20)
+    float zoom_x, zoom_y;
+    int inside[4];   // the part inside the window, copied by Mesa to `to`, or no copy: {0, 0, 0, 0}
+    int to[2];
+  };
+  constexpr int kMax = 2147483647;
+  FarCopy const cases[] = {
+      {"default", 3, 5, kMax, 10, 1.25f, 1, {3, 5, 61, 10}, {0, 20}},
+      {"default", 0, 0, kMax, 10, 2, 1, {0, 0, 64, 10}, {0, 20}},
+      {"default", 2, -16777116, 10, 16777216, 1, 1.25f, {0, 0, 0, 0}, {0, 0}},
+      {"default", -4, 0, kMax, 3, 2, 2, {0, 0, 64, 3}, {8, 20}},
+      {"default", -20480, 0, 20480 + 64, 10, 0.0009765625f, 1, {0, 0, 64, 10}, {20, 20}},
+      {"default", -16777116, 0, 16777216, 10, 1, 1, {0, 0, 0, 0}, {0, 0}},
+      {"transfer", 3, 5, kMax, 10, 2, 1, {3, 5, 61, 10}, {0, 20}},
+      {"transfer", 2, -16777116, 10, 16777216, 1, 1.25f, {0, 0, 0, 0}, {0, 0}},
+      {"full stack", -4, 5, kMax, 10, 2, 1, {0, 5, 64, 10}, {8, 20}},
+      {"full stack", 2, -16777116, 10, 16777216, 1, 1.25f, {0, 0, 0, 0}, {0, 0}},
+      {"list", 3, 5, kMax, 10, 2, 1, {3, 5, 61, 10}, {0, 20}},
+      {"list", 0, -16777116, 10, 16777216, 1, 1.25f, {0, 0, 0, 0}, {0, 0}},
+      {"list", -16777116, 0, 16777216, 10, 1e-30f, 1e-30f, {0, 0, 0, 0}, {0, 0}},
+  };
+  auto window = [] {
+    std::vector<unsigned char> rgba(kWidth * kHeight * 4);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+  };
+  for (FarCopy const& c : cases) {
+    std::string path = c.path;
+    bool transfer = path != "default" && path != "list";
+    std::string copy = "gl.CopyPixels(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " +
+                       std::to_string(c.width) + ", " + std::to_string(c.height) + ", 'COLOR')";
+    std::string zoom = "gl.PixelZoom(" + std::to_string(c.zoom_x) + ", " + std::to_string(c.zoom_y) + ") ";
+    std::string chunk = (transfer ? "gl.PixelTransfer('RED_BIAS', 0.25) " : "") + zoom + copy;
+    if (path == "list")
+      chunk = "local list = gl.GenLists(1) gl.NewList(list, 'COMPILE') " + copy + " gl.EndList() " + zoom +
+              "gl.CallList(list) gl.DeleteLists(list, 1)";
+    GLint depth = 0, max_depth = 0;
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+    glGetIntegerv(GL_MAX_ATTRIB_STACK_DEPTH, &max_depth);
+    for (int d = depth; path == "full stack" && d < max_depth; ++d) glPushAttrib(GL_CURRENT_BIT);
+    glWindowPos2i(0, 20);
+    EXPECT_EQ("NO_ERROR", eval(chunk + " gl.PixelZoom(1, 1) return gl.GetError()")) << path << ": " << copy;
+    for (int d = depth; path == "full stack" && d < max_depth; ++d) glPopAttrib();
+    eval(kDefaults);
+    std::vector<unsigned char> got = window();
+    fill_window();
+    if (c.inside[2] > 0) {
+      if (transfer) glPixelTransferf(GL_RED_BIAS, 0.25f);
+      glPixelZoom(c.zoom_x, c.zoom_y);
+      glWindowPos2i(c.to[0], c.to[1]);
+      glCopyPixels(c.inside[0], c.inside[1], c.inside[2], c.inside[3], GL_COLOR);
+      glPixelZoom(1, 1);
+      glPixelTransferf(GL_RED_BIAS, 0);
+    }
+    std::vector<unsigned char> want = window();
+    // Only where the pixels from inside the window land: those from outside it are undefined.
+    int wrong = 0;
+    for (int y = c.to[1]; y < std::min<float>(kHeight, c.to[1] + c.inside[3] * c.zoom_y); ++y)
+      for (int x = c.to[0]; x < std::min<float>(kWidth, c.to[0] + c.inside[2] * c.zoom_x); ++x)
+        for (int k = 0; k < 4; ++k) {
+          std::size_t i = (static_cast<std::size_t>(y) * kWidth + x) * 4 + k;
+          wrong += std::abs(got[i] - want[i]) > 1;
+        }
+    EXPECT_EQ(0, wrong) << path << ": " << zoom << copy << " at (0, 20)";
+    fill_window();
+  }
+}
+
+// OpenGL's rule for an index under a shift: (index shifted) + offset, masked to the
+// stencil bits, where a shift past the index's width leaves 0 before the offset. Stencil 3
+// under INDEX_OFFSET 5 gives 5 at each shift, drawn and copied.
+TEST_F(GlTransferCopy, StencilIndicesUnderLargeShiftsKeepTheirOffset) {
+  unsigned char const three = 3;
+  for (int shift : {52, 64, 100}) {
+    std::string transfer = "gl.PixelTransfer('INDEX_SHIFT', " + std::to_string(shift) +
+                           ") gl.PixelTransfer('INDEX_OFFSET', 5) ";
+    for (std::string call : {"gl.DrawPixels(1, 1, 'STENCIL_INDEX', {3})", "gl.CopyPixels(3, 5, 1, 1, 'STENCIL')"}) {
+      glWindowPos2i(3, 5);
+      glDrawPixels(1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &three);
+      glWindowPos2i(40, 30);
+      EXPECT_EQ("NO_ERROR", eval(transfer + call + " return gl.GetError()")) << call;
+      eval(kDefaults);
+      unsigned char got = 0;
+      glReadPixels(40, 30, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &got);
+      EXPECT_EQ(5, got) << call << " under INDEX_SHIFT " << shift;
+    }
+  }
+}
+
 // A colour pushed by the script comes back at its pop after a copy or draw that the
 // binding makes with pushes of its own while the colour set after the push is still held
 // back, and after a push and pop of the script's own on top of it.

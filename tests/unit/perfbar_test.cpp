@@ -5,7 +5,6 @@
 
 #include "drawing_fixture.h"
 #include "vorn/log.h"
-#include "vorn/system.h"
 #include "zemble/perfbar.h"
 
 namespace {
@@ -14,16 +13,18 @@ void toStderr(std::string const& line) { std::fprintf(stderr, "%s\n", line.c_str
 
 class PerfbarTest : public DrawingTest {
  protected:
+  // The bar reads the test's clock, which moves only when a test moves it.
   void SetUp() override {
     DrawingTest::SetUp();
-    // The recording's start lies between two clock readings around the call; retry
-    // until they are close, so a preempted call does not shift the bars.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      float before = static_cast<float>(system()->GetTimeMicro());
-      startPerformanceBar();
-      start_ = static_cast<float>(system()->GetTimeMicro());
-      if (start_ - before < 20) break;
-    }
+    framework_clock_ = perf_clock;
+    perf_clock = [] { return now_; };
+    now_ = 5000000;
+    startPerformanceBar();
+    start_ = static_cast<float>(now_);
+  }
+  void TearDown() override {
+    perf_clock = framework_clock_;
+    DrawingTest::TearDown();
   }
   // A chunk from `from` to `to` microseconds after the recording started.
   void addChunk(float from, float to, float r, float g, float b, int depth) {
@@ -33,8 +34,12 @@ class PerfbarTest : public DrawingTest {
   static Rgba at(Picture const& p, float x, float y) {
     return p.At(static_cast<int>(x * kWidth), static_cast<int>(y * kHeight));
   }
+  static int64_t now_;
+  int64_t (*framework_clock_)() = nullptr;
   float start_ = 0;
 };
+
+int64_t PerfbarTest::now_ = 0;
 
 TEST_F(PerfbarTest, ScopesRecordTheirDepthAndCloseInnermostFirst) {
   {
@@ -124,10 +129,12 @@ TEST_F(PerfbarTest, TheBarDrawsOnlyWhenEnabledButRecordsEitherWay) {
   Perfbar bar;
   addChunk(0, 16666.67f, 0, 1, 0, 0);
   set_perfbar(false);
+  now_ += 8000;  // a frame of 8 ms
   bar.Render();
   EXPECT_TRUE(Read().IsBlack(0, 0, kWidth, kHeight));
   EXPECT_TRUE(perf_chunks.empty()) << "the recording restarts at every draw";
 
+  start_ = static_cast<float>(now_);  // where the draw restarted it
   addChunk(0, 16666.67f, 0, 1, 0, 0);
   set_perfbar(true);
   PrepareFrameState(kWidth, kHeight);

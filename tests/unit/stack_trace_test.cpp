@@ -109,7 +109,9 @@ TEST(StackTrace, MissingToolsEndTheTraceWithTheirLine) {
   EXPECT_EQ(255, no_addr2line.status);
   EXPECT_EQ(std::vector<std::string>{"Couldn't call addr2line"}, traceLines(no_addr2line));
 
-  symlink("/usr/bin/addr2line", dir.file("bin/addr2line").c_str());
+  // An addr2line that answers at once: the real one may take longer on a loaded machine
+  // than the failure path lets an outside tool run.
+  dir.write("bin/addr2line", "#!/bin/sh\nprintf '_Zf\\nf.cpp:1\\n'\n", true);
   ChildRun no_demangler = resolvedFailure(dir.path(), dir.file("bin"));
   EXPECT_EQ(255, no_demangler.status);
   EXPECT_EQ(std::vector<std::string>{"Couldn't call c++filt"}, traceLines(no_demangler));

@@ -7,6 +7,7 @@
  *   xvfb-run -a ./transfer_values color     (ReadPixels of colour: scale and bias)
  *   xvfb-run -a ./transfer_values stencil   (ReadPixels of STENCIL_INDEX as floats)
  *   xvfb-run -a ./transfer_values depth     (DrawPixels of DEPTH_COMPONENT: scale and bias, right)
+ *   xvfb-run -a ./transfer_values stencil-shift   (ReadPixels of STENCIL_INDEX under a shift of 32 or more)
  *
  * Each line gives what this Mesa gave and, after "OpenGL:", what OpenGL defines. */
 #define GL_GLEXT_PROTOTYPES
@@ -57,6 +58,21 @@ static void stencil_case(const char *transfer, GLenum pname, GLint value, GLfloa
     glReadPixels(0, 0, 1, 1, GL_STENCIL_INDEX, GL_FLOAT, &stencil);
     glPixelTransferi(pname, 0);
     printf("stencil 200 under %s, read as floats: %g; OpenGL: %g\n", transfer, stencil, opengl);
+}
+
+/* Stencil 3 read as unsigned bytes under INDEX_OFFSET 5 and a shift: OpenGL gives
+ * ((3 << shift) + 5) & 255, which is 5 for every shift of 8 or more. */
+static void stencil_shift_case(GLint shift)
+{
+    GLubyte stencil = 0;
+    glClearStencil(3);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glPixelTransferi(GL_INDEX_OFFSET, 5);
+    glPixelTransferi(GL_INDEX_SHIFT, shift);
+    glReadPixels(0, 0, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil);
+    glPixelTransferi(GL_INDEX_SHIFT, 0);
+    glPixelTransferi(GL_INDEX_OFFSET, 0);
+    printf("stencil 3 under INDEX_SHIFT %d, INDEX_OFFSET 5: read %d; OpenGL: 5\n", shift, stencil);
 }
 
 /* Depth 0.25 drawn under DEPTH_SCALE 0.5 and DEPTH_BIAS 0.25 over a cleared depth of 1, and
@@ -116,8 +132,14 @@ int main(int argc, char **argv)
         depth_case(1, 0, "0.375");
         depth_case(0, 0, "1 (no depth test: no depth written)");
         depth_case(0, 1, "0.75 (nothing written: 1 x 0.5 + 0.25)");
+    } else if (!strcmp(which, "stencil-shift")) {
+        for (GLint shift = 31; shift <= 34; shift++)
+            stencil_shift_case(shift);
+        stencil_shift_case(52);
+        stencil_shift_case(64);
+        stencil_shift_case(100);
     } else {
-        fprintf(stderr, "usage: %s index|color|stencil|depth\n", argv[0]);
+        fprintf(stderr, "usage: %s index|color|stencil|depth|stencil-shift\n", argv[0]);
         return 2;
     }
     printf("error 0x%x\n", glGetError());
