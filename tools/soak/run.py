@@ -88,13 +88,13 @@ def children(pid):
     return found
 
 
-def game_pid(top):
-    """The lumen_drift process: the one started, or under a --wrapper one of its descendants."""
+def game_pid(top, binary):
+    """The game's process: the one started, or under a --wrapper one of its descendants."""
     todo = [top]
     while todo:
         pid = todo.pop(0)
         try:
-            if os.path.basename(os.readlink("/proc/%d/exe" % pid)) == "lumen_drift":
+            if os.path.realpath(os.readlink("/proc/%d/exe" % pid)) == os.path.realpath(binary):
                 return pid
         except OSError:
             pass
@@ -236,7 +236,7 @@ def soak(args):
     output.start()
     pid, window, deadline = None, None, time.time() + 60
     while pid is None and time.time() < deadline and process.poll() is None:
-        pid = game_pid(process.pid)
+        pid = game_pid(process.pid, args.binary)
         time.sleep(0.1)
     if pid is not None:
         window = find_window(pid, process)
