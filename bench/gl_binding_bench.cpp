@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "vorn/window.h"
 #include "zemble/gl_common.h"
@@ -22,6 +24,9 @@ namespace {
 // work only ever adds time.
 constexpr int kCalls = 300000;
 constexpr int kTries = 3;
+// Each row is measured this many times, the two sides taking turns, so that each side has
+// a median and a spread.
+constexpr int kRounds = 5;  // at least 3: the spread drops the fastest and the slowest
 
 double seconds(std::function<void()> const& run) {
   double best = 1e300;
@@ -50,6 +55,35 @@ double cxx_ns(std::function<void()> const& call) {
   return seconds([&call] {
            for (int i = 0; i < kCalls; ++i) call();
          }) * 1e9 / kCalls;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// A call through `gl` beside the same call from C++, kRounds figures of each side.
+struct Measured {
+  std::vector<double> lua, cxx;
+
+  // The binding's own cost, the difference of the medians, is a cost only where the two
+  // sides' spreads lie apart: each side's rounds but its fastest and its slowest (one round
+  // caught by other work on the machine moves neither). Otherwise the difference lies
+  // within the noise.
+  bool apart() const { return spread(lua).first > spread(cxx).second; }
+
+  static std::pair<double, double> spread(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v[1], v[v.size() - 2]};
+  }
+};
+
+std::string cost_column(Measured const& m, double per) {
+  if (!m.apart()) return "within noise";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", (median(m.lua) - median(m.cxx)) / per);
+  return text;
 }
 
 void BM_GlBindingPerCall(benchmark::State& state) {
@@ -84,17 +118,30 @@ void BM_GlBindingPerCall(benchmark::State& state) {
   // The array draws of both sides read the three vertices the binding holds.
   luaL_dostring(L, "gl.VertexPointer({{0, 0}, {1, 0}, {1, 1}}) gl.EnableClientState('VERTEX_ARRAY')");
   for (auto _ : state) {
-    double empty = lua_ns(L, "empty(1, 2, 3)");
-    std::printf("\n%-52s %9s %9s %9s %12s\n", "call", "Lua ns", "C++ ns", "binding", "binding/empty");
+    std::vector<double> empties;
+    std::vector<Measured> measured(std::size(rows));
+    for (int round = 0; round < kRounds; ++round) {
+      empties.push_back(lua_ns(L, "empty(1, 2, 3)"));
+      for (size_t i = 0; i < std::size(rows); ++i) {
+        glLoadIdentity();
+        measured[i].lua.push_back(lua_ns(L, rows[i].lua));
+        glLoadIdentity();
+        measured[i].cxx.push_back(cxx_ns(rows[i].cxx));
+      }
+    }
+    double empty = median(empties);
+    // The binding's cost (Lua to C, argument tests, name lookup) in ns and in empty calls,
+    // where the two sides' rounds lie apart; "within noise" where they overlap.
+    std::printf("\nmedians of %d rounds, each the fastest of %d loops of %d calls\n", kRounds, kTries, kCalls);
+    std::printf("%-52s %9s %9s %8s %13s %13s\n", "call", "Lua ns", "C++ ns", "Lua/C++", "binding ns",
+                "binding/empty");
     std::printf("%-52s %9.1f\n", "empty C function from Lua", empty);
-    for (auto const& row : rows) {
-      glLoadIdentity();
-      double through_lua = lua_ns(L, row.lua);
-      glLoadIdentity();
-      double direct = cxx_ns(row.cxx);
-      double binding = through_lua - direct;  // Lua to C, argument tests, name lookup
-      std::printf("%-52s %9.1f %9.1f %9.1f %12.2f\n", row.lua, through_lua, direct, binding, binding / empty);
-      state.counters[std::string(row.lua) + " ratio"] = binding / empty;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+      Measured const& m = measured[i];
+      double lua = median(m.lua), cxx = median(m.cxx);
+      std::printf("%-52s %9.1f %9.1f %7.2fx %13s %13s\n", rows[i].lua, lua, cxx, lua / cxx, cost_column(m, 1).c_str(),
+                  cost_column(m, empty).c_str());
+      state.counters[std::string(rows[i].lua) + " Lua/C++"] = lua / cxx;
     }
     state.counters["empty ns"] = empty;
   }

@@ -96,13 +96,18 @@ function UI_Key(name, char, kind)
   handle_key(name, char, kind)
 end
 
--- The state string kept across a reload (F12).
+-- The state string kept across a reload (F12): the count of reloads and whether the timing
+-- bar is on. The engine keeps showing the bar across a reload, so the new state must know it
+-- is on, or the next P would only switch on what is already shown.
 function fuckshit()
-  return tostring(state.reloads)
+  return string.format("%d %s", state.reloads, timing_bar and "bar" or "nobar")
 end
 
 function de_fuckshit(kept)
-  state.reloads = (tonumber(kept) or 0) + 1
+  local reloads, bar = kept:match("^(%d*) ?(%a*)$")
+  state.reloads = (tonumber(reloads) or 0) + 1
+  timing_bar = bar == "bar"
+  Perfbar_Set(timing_bar)
   print("reloaded " .. state.reloads .. " times")
 end
 

@@ -87,14 +87,18 @@ class GlFuzzTool(unittest.TestCase):
         status, output = self.fuzz("--seeds", "1", "--frames", "2", "--calls", "30", "--trace", "--keep-logs",
                                    limit=60)
         self.assertEqual(status, 0, output)
+        made = re.search(r"clean, (\d+) calls", output).group(1)
         log = os.path.join(self.out, "seed-1.log")
         for given in (log, log + ".trace"):
             with self.subTest(given):
                 status, output = self.fuzz("--replay", given, limit=60)
                 m = re.search(r"replay of (\d+) calls from (\S+) \(\d+s\): clean, (\S+) calls", output)
                 self.assertTrue(m, output)
-                self.assertEqual((log + ".trace", m.group(1)), (m.group(2), m.group(3)))
-                self.assertGreater(int(m.group(1)), 30)
+                # The replay counts the calls the run counted, without the checks it traced.
+                self.assertEqual((log + ".trace", made, made), (m.group(2), m.group(1), m.group(3)))
+                stage = os.path.join(self.out, "replay-stage.lua")
+                self.assertRegex(output, r"(?m)^the replay made %s calls and \d+ checks: %s$" % (made, stage))
+                self.assertTrue(os.path.isfile(stage))
                 self.assertEqual(status, 0, output)
         # A log with no trace beside it is refused, and the message names both.
         os.unlink(log + ".trace")

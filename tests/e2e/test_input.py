@@ -7,7 +7,8 @@ import time
 import unittest
 
 from harness import ROOT, Game, PrivateDisplay
-from pixels import wait_for_file
+from pixels import capture, wait_for_file
+from test_perfbar import MARK_Y
 
 # Logs every UI_Key call as "key name|char|kind" (control characters as \<byte>) and
 # quits when the x key goes down.
@@ -248,13 +249,65 @@ function de_fuckshit(kept) generation = tonumber(kept) + 1 print("restarted as "
 """
 
 
+# Appended to the demo: writes "p-shown" once two passes have run since P was handled, so
+# the frame drawn after it is on the screen, and "reloaded" after a reload.
+P_SHOWN = """
+local function touch(name) io.open(name, "w"):close() end
+local demo_key, demo_loop, demo_kept, passes_to_show = UI_Key, UI_Loop, de_fuckshit, 0
+function UI_Key(name, char, kind)
+  demo_key(name, char, kind)
+  if name == "p" and kind == "press" then passes_to_show = 2 end
+end
+function UI_Loop(dt)
+  demo_loop(dt)
+  if passes_to_show > 0 then
+    passes_to_show = passes_to_show - 1
+    if passes_to_show == 0 then touch("p-shown") end
+  end
+end
+function de_fuckshit(kept)
+  demo_kept(kept)
+  touch("reloaded")
+end
+"""
+
+
+def demo_stage():
+    with open(os.path.join(ROOT, "data", "stage.lua")) as f:
+        return f.read()
+
+
 class DemoGame(InteractiveGame):
     def test_escape_quits_the_demo(self):
-        with open(os.path.join(ROOT, "data", "stage.lua")) as f:
-            stage = f.read()
-        result = self.play(stage, lambda wid: xdotool("key", "Right", "Escape"))
+        result = self.play(demo_stage(), lambda wid: xdotool("key", "Right", "Escape"))
         self.assertEqual(0, result.status, result.stdout)
         self.assertEqual("exiting", [l for l in result.lines if l][-1])
+
+    def test_p_after_f12_switches_the_shown_bar_off(self):
+        def bar_shown(wid):
+            return capture(wid).rel(0.995, MARK_Y) == (255, 255, 255)
+
+        with PrivateDisplay():
+            game = Game(stage=demo_stage() + P_SHOWN)
+            try:
+                game.start("--noreport")
+                wid = game.window_id()
+                xdotool("windowfocus", "--sync", wid)
+                xdotool("key", "p")
+                wait_for_file(game, "p-shown")
+                self.assertTrue(bar_shown(wid))
+                os.remove(game.path("p-shown"))
+                xdotool("key", "F12")
+                wait_for_file(game, "reloaded")
+                xdotool("key", "p")
+                wait_for_file(game, "p-shown")
+                self.assertFalse(bar_shown(wid))
+                xdotool("key", "Escape")
+                result = game.finish()
+                self.assertEqual(0, result.status, result.stdout)
+                self.assertIn("reloaded 1 times", result.lines)
+            finally:
+                game.cleanup()
 
 
 class ReloadKeyHeld(InteractiveGame):

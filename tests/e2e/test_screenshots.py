@@ -34,6 +34,44 @@ function fuckshit() return "" end
 """
 
 
+# After two screenshots (each frees a 1024 x 768 x 4 pixel buffer), a block of that size is
+# allocated and freed again; glibc says how much of it was mapped apart from the heap.
+BLOCK_AFTER_SCREENSHOTS = """
+local ffi = require("ffi")
+ffi.cdef[[
+struct glibc_mallinfo2 { size_t arena, ordblks, smblks, hblks, hblkhd, usmblks, fsmblks, uordblks, fordblks, keepcost; };
+struct glibc_mallinfo2 mallinfo2(void);
+void* malloc(size_t size);
+void free(void* block);
+]]
+function UI_Loop()
+  assert(ScreenshotTo("one.png") and ScreenshotTo("two.png"))
+  local block = ffi.C.malloc(1024 * 768 * 4)
+  local mapped = ffi.C.mallinfo2().hblkhd
+  ffi.C.free(block)
+  print("mapped apart from the heap: " .. tostring(tonumber(mapped - ffi.C.mallinfo2().hblkhd)))
+  TriggerExit()
+end
+function gcstep() end function render() end function UI_Key() end
+function fuckshit() return "" end function de_fuckshit() end
+"""
+
+
+class ScreenshotMemory(unittest.TestCase):
+    def test_a_screenshot_sized_block_is_still_mapped_after_screenshots(self):
+        # So a screenshot's buffer goes back to the system when freed, and no heap is kept
+        # for it around the small blocks that stay.
+        game = Game(stage=BLOCK_AFTER_SCREENSHOTS)
+        try:
+            result = game.run("--noreport")
+        finally:
+            game.cleanup()
+        self.assertEqual(0, result.status, result.stdout)
+        mapped = [int(l.rsplit(" ", 1)[1]) for l in result.lines if l.startswith("mapped apart from the heap: ")]
+        self.assertEqual(1, len(mapped), result.stdout)
+        self.assertGreaterEqual(mapped[0], 1024 * 768 * 4)
+
+
 class Screenshots(unittest.TestCase):
     def setUp(self):
         self.game = None

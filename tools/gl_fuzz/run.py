@@ -10,7 +10,9 @@
   tools/gl_fuzz/run.py --replay out/seed-7.log [--since F] [--upto F] [--minimize]
                                                      the traced calls alone, frame by frame, from
                                                      the trace beside the log (or the trace named);
-                                                     --minimize drops those the crash does not need
+                                                     --minimize drops those the crash does not need;
+                                                     the calls replayed (or cut down to) are the start
+                                                     script replay-stage.lua in the output directory
 
 Each run gets a fresh working directory (data/stage.lua, the enumerant names, zemble/wrap.lua,
 the font). A run that does not end with status 0 and its "done" line is a crash, and one
@@ -47,10 +49,12 @@ function rep(n, v) local t = {} for i = 1, n do t[i] = v end return t end
 function ramp(n, first) local t = {} for i = 1, n do t[i] = (first or 1) + i - 1 end return t end
 local frames, last = {}, 0
 local function block(f) f() end
-local function add(where, fn)
+-- counted: a call of the run's own count (a random call or one of a sequence), not one of the
+-- checks it made to steer clear of faults or a change to the framework's frames.
+local function add(where, fn, counted)
   local f = frames[where] or {}
   frames[where] = f
-  f[#f + 1] = fn
+  f[#f + 1] = {fn, counted}
 end
 """
 
@@ -66,9 +70,9 @@ fader:SetOpacity(0.3)
 Perfbar_Set(true)
 local frame, made = 0, 0
 local function run(where)
-  for _, calls in ipairs(frames[where] or {}) do
-    made = made + 1
-    calls()
+  for _, call in ipairs(frames[where] or {}) do
+    if call[2] then made = made + 1 end
+    call[1]()
   end
 end
 function render() frame = frame + 1 print("gl_fuzz frame " .. frame) run("R" .. frame) end
@@ -292,12 +296,19 @@ def traced_calls(log_path, upto=None, since=None):
     return calls
 
 
+def counted(calls):
+    """How many of the traced calls the run counted: its checks and its changes to the
+    framework's frames are traced with the index 0 and are not counted."""
+    return sum(1 for call in calls if call[2] != "0")
+
+
 def replay_stage(calls):
     """A start script making `calls` alone, each in the frame and place it had."""
     lines = [REPLAY_PRELUDE]
     made = []
     for place, frame, index, text in calls:
-        made.append('add("%s%d", function() pcall(function() %s end) end)  -- call %s' % (place, frame, text, index))
+        made.append('add("%s%d", function() pcall(function() %s end) end, %s)  -- call %s' % (
+            place, frame, text, "true" if index != "0" else "false", index))
     # Blocks of calls in functions of their own: a Lua function holds only so many constants.
     for i in range(0, len(made), 200):
         lines.append("block(function()\n" + "\n".join(made[i:i + 200]) + "\nend)")
@@ -320,12 +331,15 @@ def replay(args):
     if args.minimize:
         calls = minimize(args, calls)
     stage_text = replay_stage(calls)
-    with open(os.path.join(args.out, "replay-stage.lua"), "w") as f:
+    stage_path = os.path.join(args.out, "replay-stage.lua")
+    with open(stage_path, "w") as f:
         f.write(stage_text)
     log_path = os.path.join(args.out, "replay.log")
     status, seconds, text = run_game(args, stage_text, [], log_path)
     kind, line = describe(status, text, args.timeout)
-    print("replay of %d calls from %s (%.0fs): %s [%s]" % (len(calls), args.replay, seconds, line, log_path))
+    print("replay of %d calls from %s (%.0fs): %s [%s]" % (counted(calls), args.replay, seconds, line, log_path))
+    print("%s %d calls and %d checks: %s" % ("cut down to" if args.minimize else "the replay made",
+                                              counted(calls), len(calls) - counted(calls), stage_path))
     return 0 if kind == CLEAN else 1
 
 
@@ -340,7 +354,7 @@ def minimize(args, calls):
     status, _, text = run_game(args, replay_stage(calls), [], log_path)
     kind = fault_kind(text)
     if describe(status, text, args.timeout)[0] != CRASH or kind is None:
-        print("the replay of all %d calls does not crash" % len(calls), flush=True)
+        print("the replay of all %d calls does not crash" % counted(calls), flush=True)
         return calls
     chunk = len(calls) // 2
     while chunk >= 1:
@@ -349,7 +363,7 @@ def minimize(args, calls):
             trial = calls[:i] + calls[i + chunk:]
             if trial and fails(trial):
                 calls = trial
-                print("  %d calls still meet %s" % (len(calls), kind), flush=True)
+                print("  %d calls still meet %s" % (counted(calls), kind), flush=True)
             else:
                 i += chunk
         chunk //= 2
