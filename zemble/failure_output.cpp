@@ -172,6 +172,8 @@ void salvageStandardOutput() {
   if (pending > 0) writeWithin(stdout->_IO_write_base, pending);  // glibc: the pending bytes start there
 }
 
+void writeStandardOutputRaw(char const* data, size_t size) { writeWithin(data, size); }
+
 void flushStandardOutput() {
   if (standardOutputIsBounded())
     flushStdioWithin();

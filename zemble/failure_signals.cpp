@@ -4,11 +4,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "zemble/crash_guard.h"
+
 namespace {
 
 // Signals that end the process by default and are held by a handler that drops them.
-int const kDroppedSignals[] = {SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF,
-                               SIGIO,     SIGXCPU, SIGXFSZ, SIGPWR,  SIGSTKFLT, SIGABRT};
+int const kDroppedSignals[] = {SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                               SIGPROF, SIGIO,   SIGXCPU, SIGXFSZ, SIGPWR,  SIGSTKFLT};
 // Signals that a fault raises as well: held only when something sent them.
 int const kFaultSignals[] = {SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
@@ -25,8 +27,16 @@ bool isIgnored(int number) {
   return sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
-bool isOwnSignal(int number) {
-  return number == stateCallTimerSignal() || number == writeTimerSignal() || number == watchdogSignal();
+bool hasDefaultAction(int number) {
+  struct sigaction current = {};
+  return sigaction(number, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+         current.sa_handler == SIG_DFL;
+}
+
+// glibc's abort() raises SIGABRT, and when the handler returns, raises it again at its
+// default action: the handler of a failure under way therefore never returns.
+void abortDuringFailure(int, siginfo_t* info, void*) {
+  if (sentByThisProcess(info)) handOverFailure("abort() was called while the failure was handled");
 }
 
 void holdSentSignal(int number) {
@@ -41,7 +51,6 @@ void holdSentSignal(int number) {
 
 int stateCallTimerSignal() { return SIGRTMIN; }
 int writeTimerSignal() { return SIGRTMIN + 1; }
-int watchdogSignal() { return SIGRTMIN + 2; }
 int uncaughtExceptionSignal() { return SIGRTMIN + 4; }
 
 void setFailureHandler(int number, void (*handler)(int), int flags) {
@@ -50,6 +59,20 @@ void setFailureHandler(int number, void (*handler)(int), int flags) {
   action.sa_flags = SA_ONSTACK | flags;
   sigemptyset(&action.sa_mask);
   sigaction(number, &action, nullptr);
+}
+
+void setFailureInfoHandler(int number, void (*handler)(int, siginfo_t*, void*), int flags) {
+  struct sigaction action = {};
+  action.sa_sigaction = handler;
+  action.sa_flags = SA_ONSTACK | SA_SIGINFO | flags;
+  sigemptyset(&action.sa_mask);
+  sigaction(number, &action, nullptr);
+}
+
+bool sentByThisProcess(siginfo_t const* info) {
+  if (info->si_code == SI_TIMER) return true;  // timers of other processes send nothing here
+  return (info->si_code == SI_TKILL || info->si_code == SI_QUEUE || info->si_code == SI_USER) &&
+         info->si_pid == getpid();
 }
 
 bool startThreadTimer(int number, timespec first, timespec repeat, timer_t* timer) {
@@ -69,6 +92,7 @@ void holdEndingSignals() {
     if (!isIgnored(number)) setFailureHandler(number, dropSignal, SA_RESTART);
   for (int number : kFaultSignals)
     if (!isIgnored(number)) holdSentSignal(number);
+  if (!isIgnored(SIGABRT)) setFailureInfoHandler(SIGABRT, abortDuringFailure, SA_RESTART);
   for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
-    if (!isOwnSignal(number) && !isIgnored(number)) setFailureHandler(number, dropSignal, SA_RESTART);
+    if (hasDefaultAction(number)) setFailureHandler(number, dropSignal, SA_RESTART);
 }
