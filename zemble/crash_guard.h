@@ -12,7 +12,7 @@
 // come: past kCrashTakeOverSeconds the watchdog does what the path has not done yet
 // (failure_end.h), and at kCrashWatchdogSeconds it ends the process whatever is left.
 constexpr unsigned kCrashWatchdogSeconds = 10;
-constexpr unsigned kCrashTakeOverSeconds = 8;
+constexpr unsigned kCrashTakeOverSeconds = 7;
 // The watchdog's step. It counts steps, each at most a second long, not the wall clock
 // alone: a stop (SIGSTOP, a debugger) counts as one step, so after the continue the path
 // still has its time and the report still comes.

@@ -104,23 +104,24 @@ void finishFailureEnd(char const* why) {
   if (taken_over.exchange(1)) parkThisThread();  // a second caller: the first one ends it
   waitForThePathsStep();
   killStateCallCommandsAtTheEnd();
-  // First what the game had logged and stdio still holds, then the end's own lines.
-  salvageStandardOutput();
   static char reason[512];
   std::snprintf(reason, sizeof reason, "Failure path cut short: %s", why);
+  // The dump and the reporter first: standard output may make the end wait for its
+  // reader, within its bound.
+  bool have_dump = dump_settled.load() && dump_path[0] != '\0';
+  bool const writes_dump = !dump_settled.load() && FLAGS_report;
+  if (writes_dump) have_dump = writeDump(reason);
+  if (have_dump && !reporter_settled.load()) startReporter();
+  // What the game had logged and stdio still holds, then the end's own lines.
+  salvageStandardOutput();
   writeText(reason);
   writeText("\n");
-  bool have_dump = dump_settled.load() && dump_path[0] != '\0';
-  if (!dump_settled.load() && FLAGS_report) {
-    have_dump = writeDump(reason);
-    if (have_dump) {
-      writeText("Wrote debug dump to ");
-      writeText(dump_path);
-      writeText("\n");
-    } else {
-      writeText("Failed to write file, aborting with a vengeance\n");
-    }
+  if (writes_dump && have_dump) {
+    writeText("Wrote debug dump to ");
+    writeText(dump_path);
+    writeText("\n");
+  } else if (writes_dump) {
+    writeText("Failed to write file, aborting with a vengeance\n");
   }
-  if (have_dump && !reporter_settled.load()) startReporter();
   _exit(255);
 }

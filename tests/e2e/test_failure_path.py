@@ -810,8 +810,8 @@ def stop_then_continue(proc):
 # short; None: either). Every run ends with 255, the dump and the reporter within the
 # watchdog's period, and nothing of the state call's left running.
 COMPROMISED_FAILURES = (
-    ("the JIT malloc loop", STALLED_STATE_CALL % JIT_MALLOC_LOOP, (), None, 4, False),
-    ("std::terminate on an ffi thread", TERMINATE_ON_A_THREAD, (), None, 4, None),
+    ("the JIT malloc loop", STALLED_STATE_CALL % (FFI_THREADS + JIT_MALLOC_LOOP), (), None, 4, False),
+    ("std::terminate on an ffi thread", TERMINATE_ON_A_THREAD, (), None, 6, None),
     ("abort() after io.popen", STALLED_STATE_CALL % (FFI_THREADS + 'io.popen("sleep 60") ffi.C.abort()'),
      (), None, 2, False),
     ("abort() on another thread during os.execute",
