@@ -119,6 +119,13 @@ bool make_directory(fs::path const& dir) {
   return true;
 }
 
+// The built game, or another build of it named by LUMEN_BINARY (as the end-to-end tests
+// take it), to compare two builds against the same baseline.
+std::string gameBinary() {
+  char const* other = std::getenv("LUMEN_BINARY");
+  return other && *other ? other : LUMEN_GAME_BINARY;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   size_t n = v.size();
@@ -130,7 +137,7 @@ void BM_DrawCost(benchmark::State& state, Work const& work) {
   if (!make_directory(dir)) return state.SkipWithError("cannot make the game directory (is Corvine.ttf set up?)");
   std::vector<double> game_ms, plain_ms, ratios;
   for (auto _ : state) {
-    Side game({LUMEN_GAME_BINARY, "--noreport"}, dir);
+    Side game({gameBinary(), "--noreport"}, dir);
     Side plain({DRAW_COST_PLAIN_BINARY}, dir);
     // A first round each, not counted: start-up, first-use allocations, the JIT's traces.
     game.Round(work);
