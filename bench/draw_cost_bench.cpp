@@ -30,7 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRounds = 7;
+// Many short rounds, taking turns: the machine's load changes less within a pair of them.
+constexpr int kRounds = 15;
 
 struct Work {
   char const* name;     // as stage.lua and plain.cpp name it
@@ -39,10 +40,10 @@ struct Work {
   double target;
 };
 
-Work const kImmediate = {"immediate", "1000 quads in immediate mode, a colour each", 100, 1.10};
-Work const kArrays = {"arrays", "1000 quads through DrawArrays", 100, 1.10};
-Work const kEmpty = {"empty", "an empty frame with the copy of the shown frame", 100, 1.10};
-Work const kScreenshot = {"screenshot", "one screenshot per frame", 10, 1.15};
+Work const kImmediate = {"immediate", "1000 quads in immediate mode, a colour each", 40, 1.10};
+Work const kArrays = {"arrays", "1000 quads through DrawArrays", 40, 1.10};
+Work const kEmpty = {"empty", "an empty frame with the copy of the shown frame", 40, 1.10};
+Work const kScreenshot = {"screenshot", "one screenshot per frame", 5, 1.15};
 
 // One side: a process that takes rounds on one pipe and answers on another.
 class Side {
