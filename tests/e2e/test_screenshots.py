@@ -143,21 +143,23 @@ class Screenshots(unittest.TestCase):
         self.assertNotIn(b"previous contents", data)
 
     def test_inside_a_primitive_only_a_list_being_compiled_gets_its_shot(self):
-        # (the primitive, the calls that open it and end it, whether the shot is taken);
-        # `begins` is a list that opens a primitive and leaves it open.
+        # (the primitive, the calls that open it and end it, whether the shot is taken, the
+        # script's error after the end: the shot's own check leaves none where OpenGL need not
+        # be asked); `begins` is a list that opens a primitive and leaves it open.
         cases = [
-            ("begin", 'gl.Begin("TRIANGLES") gl.Vertex(0, 0)', "gl.End()", False),
-            ("called list", "gl.CallList(begins)", "gl.End()", False),
+            ("begin", 'gl.Begin("TRIANGLES") gl.Vertex(0, 0)', "gl.End()", False, "NO_ERROR"),
+            ("called list", "gl.CallList(begins)", "gl.End()", False, None),
             ("compiled and executed", 'gl.NewList(compiled:get(), "COMPILE_AND_EXECUTE") gl.Begin("TRIANGLES") '
-             "gl.Vertex(0, 0) gl.Vertex(1, 0)", "gl.End() gl.EndList()", True),
+             "gl.Vertex(0, 0) gl.Vertex(1, 0)", "gl.End() gl.EndList()", True, "NO_ERROR"),
         ]
         shoot = """
             lists = {GlListID(), GlListID()}
             begins, compiled = lists[1]:get(), lists[2]
             gl.NewList(begins, "COMPILE") gl.Begin("TRIANGLES") gl.Vertex(0, 0) gl.Vertex(1, 0) gl.EndList()
         """
-        for name, opens, ends, _ in cases:
-            shoot += '%s print("%s", ScreenshotTo("%s.png")) %s\n' % (opens, name, name.replace(" ", "_"), ends)
+        for name, opens, ends, _, _ in cases:
+            shoot += '%s print("%s", ScreenshotTo("%s.png")) %s print("%s error", gl.GetError())\n' % (
+                opens, name, name.replace(" ", "_"), ends, name)
         # A file that exists stays as it was, and the primitive's end ends the refusal.
         shoot += """
             gl.Begin("TRIANGLES") print("existing file", ScreenshotTo("old.png")) gl.End()
@@ -169,9 +171,11 @@ class Screenshots(unittest.TestCase):
         result = self.game.run()
         self.assertEqual(0, result.status, result.stdout)
         refused = "screenshot to %s not taken: OpenGL reads no pixels inside a primitive (between Begin and End)\n"
-        for name, _, _, shot in cases:
+        for name, _, _, shot, error in cases:
             with self.subTest(name):
                 path = name.replace(" ", "_") + ".png"
+                if error:
+                    self.assertIn("%s error\t%s\n" % (name, error), result.stdout)
                 if shot:
                     self.assertIn("screeny 1024x768\n%s\ttrue\n" % name, result.stdout)
                     with open(self.game.path(path), "rb") as f:
