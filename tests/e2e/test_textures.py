@@ -266,6 +266,22 @@ class TextureHandles(unittest.TestCase):
             with self.subTest(label):
                 self.assertIn("%s\t4\tNO_ERROR\tNEAREST\t250\n" % label, result.stdout)
 
+    def test_no_texture_inside_a_primitive_and_the_next_load_works(self):
+        # OpenGL makes no texture between Begin and End; the script's error flag is left as
+        # it was, and the primitive's end ends the refusal.
+        self.game.write("data/stage.lua", """
+            gl.Begin("QUADS") gl.Vertex(0, 0)
+            local inside = Texture("px")
+            gl.End()
+            print("inside", inside, gl.GetError())
+            print("after the end", Texture("px"):GetWidth())
+        """ + END_SOON)
+        result = self.game.run("--noreport")
+        self.assertEqual(0, result.status, result.stdout)
+        self.assertIn("texture px not made: OpenGL makes no texture inside a primitive (between Begin and End)\n"
+                      "inside\tnil\tNO_ERROR\n", result.stdout)
+        self.assertIn("after the end\t3\n", result.stdout)
+
     def test_pixel_outside_the_image_fails_the_engine_check(self):
         condition = "x >= 0 && x < tex->GetWidth() && y >= 0 && y < tex->GetHeight()"
         for x, y in [(2, 1), (3, 0), (0, 2), (-1, 0)]:
