@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-#include "vorn/stdout_drain.h"
+#include "vorn/ending_signals.h"
 
 namespace {
 
@@ -44,20 +44,10 @@ void armResend(QuitSignal const& signal, time_t seconds) {
   timer_settime(signal.resend, 0, &when, nullptr);
 }
 
-// The forced end: the signal's default action, once what stdio holds for standard output
-// is out (the default action would drop it: with standard output a file or a pipe, that
-// is every line since the last full buffer). The other quit signal waits meanwhile, so
-// the bytes go out once; the write-out's own bound keeps a reader that takes nothing from
-// holding the end up. System calls only.
-void onForcedEnd(int number) {
-  DrainStandardOutput();
-  setAction(number, SIG_DFL);
-  raise(number);  // held while this handler runs: it ends the process once let through
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, number);
-  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-}
+// The forced end (endByDefaultAction): the signal's default action, once what stdio holds
+// for standard output is out. The other quit signal waits meanwhile, so the bytes go out
+// once.
+void onForcedEnd(int number) { vorn_detail::endByDefaultAction(number); }
 
 // Only async-signal-safe calls: sigaction and timer_settime.
 void onQuitSignal(int number) {

@@ -185,17 +185,17 @@ class ForcedEndsKeepTheLog(unittest.TestCase):
     """Standard output a file or a pipe holds stdio's lines in a buffer that the signal's
     default action drops: every forced end writes it out first."""
 
-    def end(self, to_file, second_signal):
+    def end(self, to_file, second_signal, number=signal.SIGINT):
         game = Game(stage=PRINTS_THEN_HANGS)
         self.addCleanup(game.cleanup)
         log = open(game.path("log.txt"), "wb") if to_file else subprocess.PIPE
         game.start(stdout=log)
         wait_for_file(game.path("looping"))
-        game.process.send_signal(signal.SIGINT)
+        game.process.send_signal(number)
         if second_signal:
             time.sleep(0.3)
             self.assertIsNone(game.process.poll(), "the first signal asks for an orderly quit")
-            game.process.send_signal(signal.SIGINT)
+            game.process.send_signal(number)
         if not to_file:
             return game.finish(timeout=60)
         log.close()
@@ -208,6 +208,14 @@ class ForcedEndsKeepTheLog(unittest.TestCase):
             with self.subTest(to_file=to_file, second_signal=second_signal):
                 result = self.end(to_file, second_signal)
                 self.assertEqual(-signal.SIGINT, result.status, result.stdout)
+                self.assertEqual(LOGGED, [l for l in result.lines if l.startswith("line ")], result.stdout)
+
+    def test_the_log_is_whole_after_any_other_signal_that_ends_the_process(self):
+        for number in (signal.SIGHUP, signal.SIGQUIT, signal.SIGPIPE, signal.SIGUSR1, signal.SIGXCPU,
+                       signal.SIGRTMIN + 5):
+            with self.subTest(signal=number):
+                result = self.end(True, False, number)
+                self.assertEqual(-number, result.status, result.stdout)
                 self.assertEqual(LOGGED, [l for l in result.lines if l.startswith("line ")], result.stdout)
 
     def test_a_reader_that_has_gone_or_takes_nothing_does_not_change_how_the_process_ends(self):
