@@ -870,5 +870,45 @@ class ReporterDescriptorsWithoutCloseRange(unittest.TestCase):
                 self.assertEqual(["0", "1", "2"], [line.split(" ")[0] for line in held], held)
 
 
+# os.exit called in the state call (`fuckshit`) or in play (`UI_Loop`).
+EXIT_CALLED = HANDLERS + """
+function fuckshit() %s return "" end
+function UI_Loop() %s end
+"""
+FAIL = 'error("boom in the loop")'
+FIRST_UPVALUE = 'local name, f = debug.getupvalue(os.exit, 1) print("upvalue " .. tostring(name)) if f then f(7) end'
+
+
+class OsExit(unittest.TestCase):
+    """os.exit keeps the library's own out of the scripts' reach, and its errors and the
+    failure's message show the call as the script wrote it."""
+
+    def test_os_exit_as_the_script_wrote_it(self):
+        # (state call, loop, exit status, a line expected)
+        rows = (
+            (FIRST_UPVALUE + " os.exit(7)", FAIL, 255,
+             "the scripts called os.exit(7) in their state call while a failure was handled"),
+            ("os.exit(0, true)", FAIL, 255,
+             "the scripts called os.exit(0, true) in their state call while a failure was handled"),
+            ('os.exit(nil, "x", {})', FAIL, 255,
+             'the scripts called os.exit(nil, "x", table) in their state call while a failure was handled'),
+            ("", 'os.exit("x")', 255, "bad argument #1 to 'exit' (number expected, got string)"),
+            ("", FIRST_UPVALUE + " os.exit(false, true)", 1, "upvalue nil"),
+            ("os.exit(5)", "TriggerExit()", 5, None),  # at the orderly shut-down: the library's own
+        )
+        for state_call, loop, status, line in rows:
+            with self.subTest(state_call=state_call, loop=loop):
+                game = Game(stage=EXIT_CALLED % (state_call, loop))
+                self.addCleanup(game.cleanup)
+                result = game.run()
+                if result.dump_path():
+                    self.addCleanup(os.unlink, result.dump_path())
+                self.assertEqual(status, result.status, result.stdout)
+                if line:
+                    self.assertTrue(any(l.endswith(line) for l in result.lines), result.stdout)
+                if status == 255:
+                    self.assertIsNotNone(result.dump_path(), result.stdout)
+
+
 if __name__ == "__main__":
     unittest.main()
