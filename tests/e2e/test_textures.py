@@ -229,6 +229,43 @@ class TextureHandles(unittest.TestCase):
         self.assertIn("room\t250\t0\t0\n", result.stdout)
         self.assertIn("full\t250\t0\t16\n", result.stdout)
 
+    def test_a_texture_loaded_while_a_list_is_compiled_is_made_at_the_call_and_stays_out_of_the_list(self):
+        # (the case, the list's mode, the script's own pushes around the load: 16 fill the
+        # attribute stack). Each case prints the level's width right after the list, then
+        # calls the list twice and prints the error, the magnification filter that SetTexture
+        # set, and the red of the texel at column 2 of row 1 (250): a list holding the load
+        # would make it again at each call, with its own filters.
+        cases = [("no list", None, 16), ("compile", "COMPILE", 16), ("compile, room", "COMPILE", 0),
+                 ("compile and execute", "COMPILE_AND_EXECUTE", 16),
+                 ("compile and execute, room", "COMPILE_AND_EXECUTE", 0)]
+        self.game.write("data/stage.lua", GL_FFI + """
+            local lists = {}
+            local function load(label, mode, pushes)
+              local list = GlListID() lists[#lists + 1] = list
+              if mode then gl.NewList(list:get(), mode) end
+              for i = 1, pushes do gl.PushAttrib("ALL_ATTRIB_BITS") end
+              local t = Texture("px")
+              for i = 1, pushes do gl.PopAttrib() end
+              if mode then gl.EndList() end
+              t:SetTexture()
+              local name = gl_int(GLC.TEXTURE_BINDING_2D)
+              local width = gl.GetTexLevelParameter("TEXTURE_2D", 0, "TEXTURE_WIDTH")
+              gl.CallList(list:get()) gl.CallList(list:get())
+              local error = gl.GetError()
+              gl.BindTexture("TEXTURE_2D", name)
+              local red = math.floor(gl.GetTexImage("TEXTURE_2D", 0, "RGBA")[(1 * 4 + 2) * 4 + 1] * 255 + 0.5)
+              print(label, width, error, gl.GetTexParameter("TEXTURE_2D", "TEXTURE_MAG_FILTER"), red)
+              SetNoTexture()
+            end
+        """ + "".join("load(%r, %s, %d)\n" % (label, repr(mode) if mode else "nil", pushes)
+                      for label, mode, pushes in cases)
+            + END_SOON)
+        result = self.game.run()
+        self.assertEqual(0, result.status, result.stdout)
+        for label, _, _ in cases:
+            with self.subTest(label):
+                self.assertIn("%s\t4\tNO_ERROR\tNEAREST\t250\n" % label, result.stdout)
+
     def test_pixel_outside_the_image_fails_the_engine_check(self):
         condition = "x >= 0 && x < tex->GetWidth() && y >= 0 && y < tex->GetHeight()"
         for x, y in [(2, 1), (3, 0), (0, 2), (-1, 0)]:
