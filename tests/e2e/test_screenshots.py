@@ -34,6 +34,19 @@ function fuckshit() return "" end
 """
 
 
+# A script's own pixel-pack buffer, which `gl` has none of.
+PACK_BUFFER_FFI = """
+ffi.cdef[[
+void glGenBuffers(int n, unsigned int* buffers);
+void glBindBuffer(unsigned int target, unsigned int buffer);
+void glBufferData(unsigned int target, ptrdiff_t size, const void* data, unsigned int usage);
+void glDrawBuffer(unsigned int mode);
+void glFinish(void);
+]]
+GLC.PIXEL_PACK_BUFFER, GLC.PIXEL_PACK_BUFFER_BINDING, GLC.STREAM_READ = 0x88EB, 0x88ED, 0x88E1
+GLC.BACK = 0x0405
+"""
+
 # Texture loads and texts, whose small blocks stay, with a screenshot each pass when the
 # script's argument is "shoot"; after 20 passes it prints the size of glibc's main heap.
 LOADS_AND_SHOTS = """
@@ -139,21 +152,23 @@ class Screenshots(unittest.TestCase):
         self.assertNotIn(b"previous contents", data)
 
     def test_inside_a_primitive_only_a_list_being_compiled_gets_its_shot(self):
-        # (the primitive, the calls that open it and end it, whether the shot is taken);
-        # `begins` is a list that opens a primitive and leaves it open.
+        # (the primitive, the calls that open it and end it, whether the shot is taken, the
+        # script's error after the end: the shot's own check leaves none where OpenGL need not
+        # be asked); `begins` is a list that opens a primitive and leaves it open.
         cases = [
-            ("begin", 'gl.Begin("TRIANGLES") gl.Vertex(0, 0)', "gl.End()", False),
-            ("called list", "gl.CallList(begins)", "gl.End()", False),
+            ("begin", 'gl.Begin("TRIANGLES") gl.Vertex(0, 0)', "gl.End()", False, "NO_ERROR"),
+            ("called list", "gl.CallList(begins)", "gl.End()", False, None),
             ("compiled and executed", 'gl.NewList(compiled:get(), "COMPILE_AND_EXECUTE") gl.Begin("TRIANGLES") '
-             "gl.Vertex(0, 0) gl.Vertex(1, 0)", "gl.End() gl.EndList()", True),
+             "gl.Vertex(0, 0) gl.Vertex(1, 0)", "gl.End() gl.EndList()", True, "NO_ERROR"),
         ]
         shoot = """
             lists = {GlListID(), GlListID()}
             begins, compiled = lists[1]:get(), lists[2]
             gl.NewList(begins, "COMPILE") gl.Begin("TRIANGLES") gl.Vertex(0, 0) gl.Vertex(1, 0) gl.EndList()
         """
-        for name, opens, ends, _ in cases:
-            shoot += '%s print("%s", ScreenshotTo("%s.png")) %s\n' % (opens, name, name.replace(" ", "_"), ends)
+        for name, opens, ends, _, _ in cases:
+            shoot += '%s print("%s", ScreenshotTo("%s.png")) %s print("%s error", gl.GetError())\n' % (
+                opens, name, name.replace(" ", "_"), ends, name)
         # A file that exists stays as it was, and the primitive's end ends the refusal.
         shoot += """
             gl.Begin("TRIANGLES") print("existing file", ScreenshotTo("old.png")) gl.End()
@@ -165,9 +180,11 @@ class Screenshots(unittest.TestCase):
         result = self.game.run()
         self.assertEqual(0, result.status, result.stdout)
         refused = "screenshot to %s not taken: OpenGL reads no pixels inside a primitive (between Begin and End)\n"
-        for name, _, _, shot in cases:
+        for name, _, _, shot, error in cases:
             with self.subTest(name):
                 path = name.replace(" ", "_") + ".png"
+                if error:
+                    self.assertIn("%s error\t%s\n" % (name, error), result.stdout)
                 if shot:
                     self.assertIn("screeny 1024x768\n%s\ttrue\n" % name, result.stdout)
                     with open(self.game.path(path), "rb") as f:
@@ -254,6 +271,39 @@ class Screenshots(unittest.TestCase):
             self.assertIn("screenshot to ce_call.png not taken: OpenGL refused to read back the shown frame here\n"
                           "ce call\tfalse\n", result.stdout)
             self.assertFalse(os.path.exists(self.game.path("ce_call.png")))
+
+    def test_a_scripts_pack_buffer_stays_bound_and_takes_no_pixels(self):
+        # The script binds a pack buffer of its own (16 bytes, far too small for a frame)
+        # through ffi. Before the first swap the shot reads the front buffer, painted green
+        # here; later it reads the kept frame. Each case gives (shot, the binding is still
+        # the script's, the error after); the frame's own copy at the swap in between must
+        # leave the binding too, also with the client attribute stack full.
+        self.game = Game(stage=PAINTING + PACK_BUFFER_FFI + """
+            local buffer = ffi.new("unsigned int[1]")
+            GL.glGenBuffers(1, buffer)
+            GL.glBindBuffer(GLC.PIXEL_PACK_BUFFER, buffer[0])
+            GL.glBufferData(GLC.PIXEL_PACK_BUFFER, 16, nil, GLC.STREAM_READ)
+            for i = 1, 16 do gl.PushClientAttrib("CLIENT_ALL_ATTRIB_BITS") end
+            local function shot(name)
+              local taken = ScreenshotTo(name .. ".png")
+              print(name, taken, gl_int(GLC.PIXEL_PACK_BUFFER_BINDING) == buffer[0], gl.GetError())
+            end
+            GL.glDrawBuffer(GLC.FRONT) GL.glClearColor(0, 1, 0, 1) GL.glClear(GLC.COLOR_BUFFER_BIT)
+            GL.glFinish() GL.glDrawBuffer(GLC.BACK)
+            shot("before the first swap")
+            function shoot()
+              print("after a swap", gl_int(GLC.PIXEL_PACK_BUFFER_BINDING) == buffer[0])
+              shot("kept frame")
+            end
+        """)
+        result = self.game.run()
+        self.assertEqual(0, result.status, result.stdout)
+        for name, colour in (("before the first swap", GREEN), ("kept frame", RED)):
+            with self.subTest(name):
+                self.assertIn("%s\ttrue\ttrue\tNO_ERROR\n" % name, result.stdout)
+                with open(self.game.path(name + ".png"), "rb") as f:
+                    self.assertEqual(colour, Png(f.read()).pixel(500, 100))
+        self.assertIn("after a swap\ttrue\n", result.stdout)
 
     def test_every_pixel_is_opaque_as_the_window_shows_it(self):
         # A half-opaque fader over the painting leaves alpha 191 in the frame's alpha
