@@ -45,6 +45,10 @@ Work const kArrays = {"arrays", "1000 quads through DrawArrays", 40, 1.10};
 Work const kEmpty = {"empty", "an empty frame with the copy of the shown frame", 40, 1.10};
 Work const kScreenshot = {"screenshot", "one screenshot per frame", 5, 1.15};
 
+struct Times {
+  double wall = 0, cpu = 0;
+};
+
 // One side: a process that takes rounds on one pipe and answers on another.
 class Side {
  public:
@@ -72,13 +76,16 @@ class Side {
     waitpid(pid_, &status, 0);
   }
 
-  // Milliseconds per pass of a round of `frames` passes of `work`; negative if the side ended.
-  double Round(Work const& work) {
-    if (!say(std::string(work.name) + " " + std::to_string(work.frames) + "\n")) return -1;
+  // Milliseconds per pass of a round of `frames` passes of `work`, of the clock and of the
+  // processor time of all the side's threads; zero if the side ended.
+  Times Round(Work const& work) {
+    Times times;
+    if (!say(std::string(work.name) + " " + std::to_string(work.frames) + "\n")) return times;
     std::string answer;
     char c;
     while (read(results_, &c, 1) == 1 && c != '\n') answer += c;
-    return answer.empty() ? -1 : std::atof(answer.c_str());
+    if (std::sscanf(answer.c_str(), "%lf %lf", &times.wall, &times.cpu) != 2) return Times();
+    return times;
   }
 
  private:
@@ -133,10 +140,24 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The medians of a side's rounds and of the game's per-round ratios to the plain side.
+struct Series {
+  std::vector<double> game, plain, ratios;
+
+  void Add(double g, double p) {
+    game.push_back(g);
+    plain.push_back(p);
+    ratios.push_back(g / p);
+  }
+  double Ratio() const { return median(ratios); }
+  double Lowest() const { return *std::min_element(ratios.begin(), ratios.end()); }
+  double Highest() const { return *std::max_element(ratios.begin(), ratios.end()); }
+};
+
 void BM_DrawCost(benchmark::State& state, Work const& work) {
   fs::path dir = fs::temp_directory_path() / ("draw_cost_bench." + std::to_string(getpid()));
   if (!make_directory(dir)) return state.SkipWithError("cannot make the game directory (is Corvine.ttf set up?)");
-  std::vector<double> game_ms, plain_ms, ratios;
+  Series wall, cpu;
   for (auto _ : state) {
     Side game({gameBinary(), "--noreport"}, dir);
     Side plain({DRAW_COST_PLAIN_BINARY}, dir);
@@ -145,7 +166,7 @@ void BM_DrawCost(benchmark::State& state, Work const& work) {
     plain.Round(work);
     for (int round = 0; round < kRounds; ++round) {
       // Turns alternate who goes first, so a drift of the machine's load favours neither.
-      double g = 0, p = 0;
+      Times g, p;
       if (round % 2) {
         p = plain.Round(work);
         g = game.Round(work);
@@ -153,24 +174,27 @@ void BM_DrawCost(benchmark::State& state, Work const& work) {
         g = game.Round(work);
         p = plain.Round(work);
       }
-      if (g <= 0 || p <= 0) break;
-      game_ms.push_back(g);
-      plain_ms.push_back(p);
-      ratios.push_back(g / p);
+      if (g.wall <= 0 || p.wall <= 0 || g.cpu <= 0 || p.cpu <= 0) break;
+      wall.Add(g.wall, p.wall);
+      cpu.Add(g.cpu, p.cpu);
     }
   }
   std::error_code error;
   fs::remove_all(dir, error);
-  if (ratios.size() < static_cast<size_t>(kRounds)) return state.SkipWithError("a side ended early (see its log)");
-  double ratio = median(ratios);
+  if (wall.ratios.size() < static_cast<size_t>(kRounds)) return state.SkipWithError("a side ended early (see its log)");
+  double ratio = wall.Ratio();
   std::printf("\n%s, 1024 x 768, %d interleaved rounds of %d frames:\n", work.title, kRounds, work.frames);
-  std::printf("  game %.3f ms, plain program %.3f ms per frame (medians)\n", median(game_ms), median(plain_ms));
-  std::printf("  ratio %.2fx (rounds %.2fx .. %.2fx), target %.2fx: %s\n", ratio,
-              *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
+  std::printf("  game %.3f ms, plain program %.3f ms per frame (medians)\n", median(wall.game), median(wall.plain));
+  std::printf("  ratio %.2fx (rounds %.2fx .. %.2fx), target %.2fx: %s\n", ratio, wall.Lowest(), wall.Highest(),
               work.target, ratio <= work.target ? "met" : "NOT MET");
+  // What each side's threads spent on the processor moves less with the machine's load
+  // than the clock does: beside the ratio, not in place of it.
+  std::printf("  processor time of all threads: game %.3f ms, plain %.3f ms per frame, ratio %.2fx (rounds %.2fx .. %.2fx)\n",
+              median(cpu.game), median(cpu.plain), cpu.Ratio(), cpu.Lowest(), cpu.Highest());
   state.counters["ratio"] = ratio;
-  state.counters["game ms"] = median(game_ms);
-  state.counters["plain ms"] = median(plain_ms);
+  state.counters["cpu ratio"] = cpu.Ratio();
+  state.counters["game ms"] = median(wall.game);
+  state.counters["plain ms"] = median(wall.plain);
 }
 
 BENCHMARK_CAPTURE(BM_DrawCost, ImmediateQuads, kImmediate)->Iterations(1)->Unit(benchmark::kMillisecond);

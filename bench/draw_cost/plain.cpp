@@ -3,7 +3,8 @@
 // this file) has the engine do: poll events, clear colour, depth and stencil, draw, keep a
 // copy of the finished frame in a pixel-pack buffer (the front buffer reads back black on
 // llvmpipe), swap, and for the screenshot work write that copy as an RGBA PNG. It takes
-// the same rounds on the same descriptors: plain <command fd> <result fd>.
+// the same rounds on the same descriptors, and answers with the same two times per pass:
+// plain <command fd> <result fd>.
 #include <SDL.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -149,6 +151,13 @@ void setUpDrawing(Quads const& q) {
   glColorPointer(3, GL_DOUBLE, 0, q.colours.data());
 }
 
+// Processor time of all the program's threads (the renderer's among them), in milliseconds.
+double cpuMs() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 bool readLine(int fd, std::string* line) {
   line->clear();
   char c;
@@ -180,6 +189,7 @@ int main(int argc, char** argv) {
     std::string const kind = work;
     SDL_RaiseWindow(window);  // X copies only what is not covered
     auto start = std::chrono::steady_clock::now();
+    double start_cpu = cpuMs();
     for (int i = 0; i < frames; ++i) {
       SDL_Event event;
       while (SDL_PollEvent(&event)) {
@@ -193,7 +203,7 @@ int main(int argc, char** argv) {
       if (kind == "screenshot" && !screenshot(buffer)) return 1;
     }
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
-    std::string answer = std::to_string(ms) + "\n";
+    std::string answer = std::to_string(ms) + " " + std::to_string((cpuMs() - start_cpu) / frames) + "\n";
     if (write(result_fd, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) return 1;
   }
   SDL_Quit();

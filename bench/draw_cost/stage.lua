@@ -1,7 +1,8 @@
 -- The game's side of the draw-cost benchmark: the engine started as the game is, drawing
 -- through `gl`. The benchmark (draw_cost_bench.cpp) sends rounds on the descriptor given
 -- as the first argument, one line each ("<work> <frames>", or "quit"); the game runs the
--- passes and answers on the second descriptor with the milliseconds per pass. The plain
+-- passes and answers on the second descriptor with the milliseconds per pass, of the
+-- clock and of the processor time of all the game's threads. The plain
 -- program (plain.cpp beside this file) draws the same quads with the same calls.
 local platform, program, command_fd, result_fd = ...
 command_fd, result_fd = tonumber(command_fd), tonumber(result_fd)
@@ -16,11 +17,11 @@ void* SDL_GL_GetCurrentWindow(void);
 void SDL_RaiseWindow(void* window);
 ]]
 local C = ffi.C
-local CLOCK_MONOTONIC = 1
+local CLOCK_MONOTONIC, CLOCK_PROCESS_CPUTIME_ID = 1, 2
 
-local function now_ms()
+local function ms(clock)
   local t = ffi.new("struct draw_cost_timespec")
-  C.clock_gettime(CLOCK_MONOTONIC, t)
+  C.clock_gettime(clock, t)
   return tonumber(t.sec) * 1000 + tonumber(t.nsec) / 1e6
 end
 
@@ -77,7 +78,7 @@ local draws = {
   end,
 }
 
-local work, passes_left, started, round_frames = nil, 0, 0, 0
+local work, passes_left, started, started_cpu, round_frames = nil, 0, 0, 0, 0
 
 function render()
   local draw = draws[work]
@@ -88,7 +89,10 @@ function UI_Loop()
   if passes_left > 0 then
     if work == "screenshot" then assert(ScreenshotTo("shot.png"), "the screenshot was not written") end
     passes_left = passes_left - 1
-    if passes_left == 0 then answer(string.format("%.6f\n", (now_ms() - started) / round_frames)) end
+    if passes_left == 0 then
+      answer(string.format("%.6f %.6f\n", (ms(CLOCK_MONOTONIC) - started) / round_frames,
+                           (ms(CLOCK_PROCESS_CPUTIME_ID) - started_cpu) / round_frames))
+    end
     if passes_left > 0 then return end
   end
   local line = read_line()
@@ -101,7 +105,7 @@ function UI_Loop()
   passes_left = round_frames
   -- The window drawn in is the one on top: X copies only what is not covered.
   C.SDL_RaiseWindow(C.SDL_GL_GetCurrentWindow())
-  started = now_ms()
+  started, started_cpu = ms(CLOCK_MONOTONIC), ms(CLOCK_PROCESS_CPUTIME_ID)
 end
 
 function gcstep() end
