@@ -16,6 +16,10 @@ int const kFaultSignals[] = {SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
 void dropSignal(int) {}
 
+// The signals that have a handler of the path's own (not one that drops them): those
+// keep it when the others are held. sigaddset is async-signal-safe.
+sigset_t own_handlers;
+
 // A signal sent by kill, sigqueue or a timer carries a code of 0 or below; the kernel
 // gives a fault a positive one.
 void dropSentSignal(int number, siginfo_t* info, void*) {
@@ -25,12 +29,6 @@ void dropSentSignal(int number, siginfo_t* info, void*) {
 bool isIgnored(int number) {
   struct sigaction current = {};
   return sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
-}
-
-bool hasDefaultAction(int number) {
-  struct sigaction current = {};
-  return sigaction(number, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
-         current.sa_handler == SIG_DFL;
 }
 
 // glibc's abort() raises SIGABRT, and when the handler returns, raises it again at its
@@ -54,6 +52,7 @@ int writeTimerSignal() { return SIGRTMIN + 1; }
 int uncaughtExceptionSignal() { return SIGRTMIN + 4; }
 
 void setFailureHandler(int number, void (*handler)(int), int flags) {
+  if (handler != dropSignal) sigaddset(&own_handlers, number);
   struct sigaction action = {};
   action.sa_handler = handler;
   action.sa_flags = SA_ONSTACK | flags;
@@ -62,6 +61,7 @@ void setFailureHandler(int number, void (*handler)(int), int flags) {
 }
 
 void setFailureInfoHandler(int number, void (*handler)(int, siginfo_t*, void*), int flags) {
+  sigaddset(&own_handlers, number);
   struct sigaction action = {};
   action.sa_sigaction = handler;
   action.sa_flags = SA_ONSTACK | SA_SIGINFO | flags;
@@ -94,5 +94,5 @@ void holdEndingSignals() {
     if (!isIgnored(number)) holdSentSignal(number);
   if (!isIgnored(SIGABRT)) setFailureInfoHandler(SIGABRT, abortDuringFailure, SA_RESTART);
   for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
-    if (hasDefaultAction(number)) setFailureHandler(number, dropSignal, SA_RESTART);
+    if (!sigismember(&own_handlers, number) && !isIgnored(number)) setFailureHandler(number, dropSignal, SA_RESTART);
 }

@@ -34,8 +34,9 @@ bool startThreadTimer(int number, timespec first, timespec repeat, timer_t* time
 // a handler that drops it, so a program started from here on gets the default action back
 // at exec. Left alone: SIGKILL and SIGSTOP (they cannot be caught), SIGSEGV (the failure
 // path's own), SIGINT and SIGTERM (the framework holds those, HoldQuitSignals), SIGPIPE
-// (crash_guard.h), every signal ignored now and every real-time signal with a handler
-// already (the path's own above check where they come from). SIGBUS, SIGFPE, SIGILL,
+// (crash_guard.h), every signal ignored now and every signal with a handler of the
+// path's own (set with the two functions above; those above check where they come from).
+// The framework's handlers that end the process by a signal are replaced too. SIGBUS, SIGFPE, SIGILL,
 // SIGTRAP and SIGSYS are dropped only when sent (kill, a timer): a real fault gets the
 // default action back, and the faulting instruction, run again, ends the process as
 // before. SIGABRT sent from outside is dropped; abort() within the process (which raises
