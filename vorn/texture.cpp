@@ -7,6 +7,7 @@
 #include "vorn/client_state.h"
 #include "vorn/image.h"
 #include "vorn/log.h"
+#include "vorn/pixel_buffer_binding.h"
 #include "vorn/pixel_transfer.h"
 #include "vorn/primitive.h"
 
@@ -22,21 +23,29 @@ GLenum storageFormatFor(int bytes_per_pixel) {
   return formats[bytes_per_pixel - 1];
 }
 
-// Rows tightly packed, whatever the scripts set for their own pixel transfers.
-void unpackTightly() {
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
-}
+// While one lives, uploads read client memory with its rows tightly packed, whatever the
+// scripts set for their own: the pixel store, an unpack buffer bound through ffi. Theirs
+// comes back at its end.
+class TightUpload {
+ public:
+  TightUpload() {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+  }
+
+ private:
+  ClientStateScope store_{GL_CLIENT_PIXEL_STORE_BIT};
+  PixelBufferBinding client_memory_{GL_PIXEL_UNPACK_BUFFER, 0};
+};
 
 // Uploads the image into the bound texture with its rows tightly packed and its values as
 // the file holds them; the scripts' pixel-store and pixel-transfer state comes back after.
 void uploadTightlyPacked(Image const* image) {
-  ClientStateScope store(GL_CLIENT_PIXEL_STORE_BIT);
+  TightUpload upload;
   DefaultPixelTransfer transfer;
-  unpackTightly();
   GLenum format = formatFor(image->GetBytesPerPixel());
   glTexImage2D(GL_TEXTURE_2D, 0, format, image->GetInternalWidth(), image->GetInternalHeight(), 0, format,
                GL_UNSIGNED_BYTE, image->GetData());
@@ -77,8 +86,7 @@ GLuint makeOutsideTheList(Image const* image, GLenum min_filter, GLenum mag_filt
   int bytes_per_pixel = image->GetBytesPerPixel();
   GLsizei width = image->GetInternalWidth(), height = image->GetInternalHeight();
   glTextureStorage2D(name, 1, storageFormatFor(bytes_per_pixel), width, height);
-  ClientStateScope store(GL_CLIENT_PIXEL_STORE_BIT);
-  unpackTightly();
+  TightUpload upload;
   glTextureSubImage2D(name, 0, 0, 0, width, height, formatFor(bytes_per_pixel), GL_UNSIGNED_BYTE, image->GetData());
   return name;
 }
