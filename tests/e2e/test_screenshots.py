@@ -4,7 +4,7 @@ import time
 import unittest
 
 from harness import Game, PrivateDisplay, close_window
-from images import GL_FFI, Png
+from images import GL_FFI, Png, png_bytes
 from pixels import STEPS_LUA, capture_steps
 
 RED, BLUE, GREEN = (255, 0, 0, 255), (0, 0, 255, 255), (0, 255, 0, 255)
@@ -47,23 +47,25 @@ GLC.PIXEL_PACK_BUFFER, GLC.PIXEL_PACK_BUFFER_BINDING, GLC.STREAM_READ = 0x88EB, 
 GLC.BACK = 0x0405
 """
 
-# After two screenshots (each frees a 1024 x 768 x 4 pixel buffer), a block of that size is
-# allocated and freed again; glibc says how much of it was mapped apart from the heap.
-BLOCK_AFTER_SCREENSHOTS = """
+# Texture loads and texts, whose small blocks stay, with a screenshot each pass when the
+# script's argument is "shoot"; after 20 passes it prints the size of glibc's main heap.
+LOADS_AND_SHOTS = """
+local platform, program, shoot = ...
 local ffi = require("ffi")
 ffi.cdef[[
 struct glibc_mallinfo2 { size_t arena, ordblks, smblks, hblks, hblkhd, usmblks, fsmblks, uordblks, fordblks, keepcost; };
 struct glibc_mallinfo2 mallinfo2(void);
-void* malloc(size_t size);
-void free(void* block);
 ]]
+local kept, passes = {}, 0
 function UI_Loop()
-  assert(ScreenshotTo("one.png") and ScreenshotTo("two.png"))
-  local block = ffi.C.malloc(1024 * 768 * 4)
-  local mapped = ffi.C.mallinfo2().hblkhd
-  ffi.C.free(block)
-  print("mapped apart from the heap: " .. tostring(tonumber(mapped - ffi.C.mallinfo2().hblkhd)))
-  TriggerExit()
+  passes = passes + 1
+  kept[#kept + 1] = Texture("tile")
+  kept[#kept + 1] = Text_Make("text " .. passes)
+  if shoot == "shoot" then assert(ScreenshotTo("shot.png")) end
+  if passes == 20 then
+    print(string.format("heap: %d", tonumber(ffi.C.mallinfo2().arena)))
+    TriggerExit()
+  end
 end
 function gcstep() end function render() end function UI_Key() end
 function fuckshit() return "" end function de_fuckshit() end
@@ -71,18 +73,25 @@ function fuckshit() return "" end function de_fuckshit() end
 
 
 class ScreenshotMemory(unittest.TestCase):
-    def test_a_screenshot_sized_block_is_still_mapped_after_screenshots(self):
-        # So a screenshot's buffer goes back to the system when freed, and no heap is kept
-        # for it around the small blocks that stay.
-        game = Game(stage=BLOCK_AFTER_SCREENSHOTS)
+    def heap_after(self, *args):
+        game = Game(stage=LOADS_AND_SHOTS)
         try:
-            result = game.run("--noreport")
+            game.write("data/tile.png", png_bytes([[(x * 16, y * 16, 128, 255) for x in range(16)] for y in range(16)]),
+                       "wb")
+            result = game.run("--noreport", *args)
         finally:
             game.cleanup()
         self.assertEqual(0, result.status, result.stdout)
-        mapped = [int(l.rsplit(" ", 1)[1]) for l in result.lines if l.startswith("mapped apart from the heap: ")]
-        self.assertEqual(1, len(mapped), result.stdout)
-        self.assertGreaterEqual(mapped[0], 1024 * 768 * 4)
+        heap = [int(l.split()[1]) for l in result.lines if l.startswith("heap: ")]
+        self.assertEqual(1, len(heap), result.stdout)
+        return heap[0]
+
+    def test_shots_between_loads_leave_the_heap_as_large_as_the_loads_alone(self):
+        # A pixel buffer made and freed by each shot is carved from the heap once the first
+        # one's free has raised glibc's thresholds, and the loads' small blocks settle in
+        # the room it leaves, so each later one needs fresh heap above them.
+        growth = self.heap_after("shoot") - self.heap_after()
+        self.assertLess(growth, 1024 * 768 * 4 // 3)
 
 
 class Screenshots(unittest.TestCase):
