@@ -249,6 +249,82 @@ void cut_copy(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type, GLin
   moved_on(sx, sy, zoom, [&] { glCopyPixels(sx.from, sy.from, sx.length, sy.length, type); });
 }
 
+// Along one axis, the window pixels [first, first + picks.size()) that a zoomed source from
+// `start` puts pixels of [from, to) on, and each one's source pixel: by OpenGL's rule, the one
+// whose zoomed span from the raster position holds the pixel's centre, a centre on the edge
+// of two spans counting for the span to its right (or above it).
+struct Picks {
+  GLint first = 0;
+  std::vector<GLint> picks;
+};
+
+Picks zoomed_picks(GLint start, GLint from, GLint to, GLfloat raster, GLfloat zoom, GLint limit) {
+  Picks p;
+  for (GLint at = 0; at < limit; ++at) {
+    double spans = (at + 0.5 - raster) / zoom;
+    double picked = static_cast<double>(start) + (zoom > 0 ? std::floor(spans) : std::ceil(spans) - 1);
+    if (picked >= from && picked < to) {
+      if (p.picks.empty()) p.first = at;
+      p.picks.push_back(static_cast<GLint>(picked));
+    } else if (!p.picks.empty()) {
+      break;
+    }
+  }
+  return p;
+}
+
+// The pixels read from [x0, x1) × [y0, y1) as the window's pixels of `px` × `py` take them.
+std::vector<unsigned char> picked(unsigned char const* read, GLint x0, GLint x1, GLint y0, Picks const& px,
+                                  Picks const& py, std::size_t bytes) {
+  std::vector<unsigned char> out(px.picks.size() * py.picks.size() * bytes);
+  std::size_t row = static_cast<std::size_t>(x1 - x0) * bytes;
+  unsigned char* to = out.data();
+  for (GLint y : py.picks)
+    for (GLint x : px.picks) {
+      std::copy_n(read + static_cast<std::size_t>(y - y0) * row + static_cast<std::size_t>(x - x0) * bytes, bytes, to);
+      to += bytes;
+    }
+  return out;
+}
+
+// A copy of the part [x0, x1) × [y0, y1) of a source cut at its start (its start x, y),
+// made by the binding: read (under the script's transfer), zoomed here by OpenGL's rule and
+// drawn at zoom 1 from the first window pixel it covers. This Mesa's own zoom breaks the
+// ties of that rule (every pixel at a zoom of 1/2^k from a whole raster position) one way or
+// the other by the source's size and place, so a cut copy drawn by it lands a source pixel
+// off. Needs room on the attribute stack; false where the raster position could not be
+// moved exactly (one past 2^24, where floats are further apart than a pixel).
+bool zoomed_here(CopiedPixels const& pixels, GLint x, GLint y, GLint x0, GLint x1, GLint y0, GLint y1,
+                 GLint const window[2], GLfloat const zoom[2]) {
+  GLfloat raster[4] = {0, 0, 0, 0};
+  GLint valid = GL_FALSE;
+  glGetFloatv(GL_CURRENT_RASTER_POSITION, raster);
+  glGetIntegerv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
+  if (!valid || !std::isfinite(zoom[0]) || !std::isfinite(zoom[1]) || zoom[0] == 0 || zoom[1] == 0) return false;
+  Picks px = zoomed_picks(x, x0, x1, raster[0], zoom[0], window[0]);
+  Picks py = zoomed_picks(y, y0, y1, raster[1], zoom[1], window[1]);
+  if (px.picks.empty() || py.picks.empty()) return true;  // nothing lands in the window
+  GLfloat dx = static_cast<GLfloat>(px.first) - raster[0], dy = static_cast<GLfloat>(py.first) - raster[1];
+  if (raster[0] + dx != static_cast<GLfloat>(px.first) || raster[1] + dy != static_cast<GLfloat>(py.first))
+    return false;
+  std::vector<unsigned char> read(static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(y1 - y0) * pixels.bytes);
+  keep_pending_gl_error();
+  TightPixelStore store;
+  read_copied(pixels, x0, y0, x1 - x0, y1 - y0, read.data());
+  if (script_call_failed()) return true;
+  std::vector<unsigned char> values = picked(read.data(), x0, x1, y0, px, py, pixels.bytes);
+  KeptRasterPosition kept(true);
+  glBitmap(0, 0, 0, 0, dx, dy, nullptr);
+  glPixelZoom(1, 1);
+  {
+    DefaultPixelTransfer transfer;
+    glDrawPixels(static_cast<GLsizei>(px.picks.size()), static_cast<GLsizei>(py.picks.size()), pixels.format,
+                 pixels.element, values.data());
+  }
+  glPixelZoom(zoom[0], zoom[1]);
+  return true;
+}
+
 // The most pixels a compiled copy keeps from its start: 64 MiB of them as this Mesa holds
 // a colour copy.
 constexpr long long kCompiledPixels = 1LL << 24;
@@ -322,28 +398,34 @@ void copy_pixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) {
   GetCurrentDrawableSize(&window[0], &window[1]);
   GLfloat zoom[2] = {1, 1};
   read_zoom(zoom);
-  // Every type OpenGL copies is cut to the window; those the binding reads and draws
-  // itself under a transfer are COLOR, DEPTH and STENCIL, read whole: with no room to keep
-  // a moved raster position, a source cut at its start is OpenGL's own copy.
+  // Every type OpenGL copies is cut to the window. COLOR, DEPTH and STENCIL, which the
+  // binding can read and draw, it copies itself under a transfer, and where the source is
+  // cut at its start.
   CopiedPixels const* pixels = copied_pixels(type);
-  Span sx, sy;
-  std::unique_ptr<unsigned char, void (*)(void*)> values(nullptr, std::free);
-  if (pixels && transfer_route() == TransferRoute::kThroughClient &&
-      cut_source(x, y, width, height, window, zoom, false, sx, sy))
-    values.reset(static_cast<unsigned char*>(std::calloc(
-        static_cast<std::size_t>(sx.length) * static_cast<std::size_t>(sy.length), pixels->bytes)));
-  if (!values) {  // the default transfer, or no room: OpenGL's own copy, cut to the window
+  GLint x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  bool inside = clip(x, width, window[0], x0, x1) && clip(y, height, window[1], y0, y1);
+  bool cut_start = x0 != x || y0 != y;
+  if (pixels && inside && cut_start && OnAttributeStack::HasRoom() &&
+      zoomed_here(*pixels, x, y, x0, x1, y0, y1, window, zoom))
+    return;
+  if (!pixels || !inside || cut_start || transfer_route() != TransferRoute::kThroughClient) {
+    cut_copy(x, y, width, height, type, window, zoom);  // OpenGL's own copy, cut to the window
+    return;
+  }
+  std::unique_ptr<unsigned char, void (*)(void*)> values(
+      static_cast<unsigned char*>(
+          std::calloc(static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(y1 - y0), pixels->bytes)),
+      std::free);
+  if (!values) {
     cut_copy(x, y, width, height, type, window, zoom);
     return;
   }
   keep_pending_gl_error();
   TightPixelStore store;
-  read_copied(*pixels, sx.from, sy.from, sx.length, sy.length, values.get());
+  read_copied(*pixels, x0, y0, x1 - x0, y1 - y0, values.get());
   if (script_call_failed()) return;
-  moved_on(sx, sy, zoom, [&] {
-    DefaultPixelTransfer transfer;
-    glDrawPixels(sx.length, sy.length, pixels->format, pixels->element, values.get());
-  });
+  DefaultPixelTransfer transfer;
+  glDrawPixels(x1 - x0, y1 - y0, pixels->format, pixels->element, values.get());
 }
 
 }  // namespace gl_binding

@@ -141,7 +141,12 @@ class GlTransferCopy : public GlTest {
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) {
         int i = y * kWidth + x;
-        for (int c = 0; c < 4; ++c) rgba[i * 4 + c] = static_cast<unsigned char>(x * 4 + y * 5 + c * 60 + 1);
+        // Never a multiple of 17, which the bias and the map of 16 would put halfway between
+        // two entries.
+        for (int c = 0; c < 4; ++c) {
+          int k = (x * 4 + y * 5 + c * 60 + 1) % 255;
+          rgba[i * 4 + c] = static_cast<unsigned char>(k % 17 ? k : k + 1);
+        }
         depth[i] = static_cast<float>(i) / (kWidth * kHeight);
         stencil[i] = static_cast<unsigned char>(x + 3 * y);
       }
@@ -149,10 +154,13 @@ class GlTransferCopy : public GlTest {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glWindowPos2i(0, 0);
     glDrawPixels(kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    // Depths drawn are fragments of the raster colour: they leave the colours as they are.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_ALWAYS);
     glDrawPixels(kWidth, kHeight, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
     glDisable(GL_DEPTH_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthFunc(GL_LESS);
     glDrawPixels(kWidth, kHeight, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
     colors_.resize(kWidth * kHeight * 4);
@@ -210,6 +218,10 @@ class GlTransferCopy : public GlTest {
     EXPECT_EQ("NO_ERROR", eval(t.setup + " " + copy + " return gl.GetError()")) << t.name << ": " << copy;
     eval(kDefaults);
   }
+
+  // A list of its own name: one that GenLists gives past 2^31 (after another test used
+  // 2^31) cannot be named to NewList, which takes an int.
+  static constexpr char kList[] = "gl.NewList(7, 'COMPILE') ";
 
   GLuint textures_[2] = {};
   std::vector<float> colors_, depths_;
@@ -521,8 +533,7 @@ TEST_F(GlTransferCopy, SourcesFarPastTheWindowDrawWhatLiesInsideIt) {
     std::string zoom = "gl.PixelZoom(" + std::to_string(c.zoom_x) + ", " + std::to_string(c.zoom_y) + ") ";
     std::string chunk = (transfer ? "gl.PixelTransfer('RED_BIAS', 0.25) " : "") + zoom + copy;
     if (path == "list")
-      chunk = "local list = gl.GenLists(1) gl.NewList(list, 'COMPILE') " + copy + " gl.EndList() " + zoom +
-              "gl.CallList(list) gl.DeleteLists(list, 1)";
+      chunk = kList + copy + " gl.EndList() " + zoom + "gl.CallList(7) gl.DeleteLists(7, 1)";
     GLint depth = 0, max_depth = 0;
     glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
     glGetIntegerv(GL_MAX_ATTRIB_STACK_DEPTH, &max_depth);
@@ -556,34 +567,44 @@ TEST_F(GlTransferCopy, SourcesFarPastTheWindowDrawWhatLiesInsideIt) {
 }
 
 // OpenGL's zoom rule along one axis: the source pixel (from 0) whose zoomed span from the
-// raster position holds the pixel centre `at`, a centre on the edge between two going to the
-// one that the edge begins (on the raster position's side, as this Mesa draws a source
-// inside the window at either sign of the zoom), or -1 outside the `length` pixels.
+// raster position holds the pixel centre `at`, a centre on the edge of two spans counting
+// for the span to its right (or above it), or -1 outside the `length` pixels.
 long zoomed_from(double at, double raster, double zoom, long length) {
-  long i = static_cast<long>(std::floor((at + 0.5 - raster) / zoom));
+  double spans = (at + 0.5 - raster) / zoom;
+  long i = static_cast<long>(zoom > 0 ? std::floor(spans) : std::ceil(spans) - 1);
   return i >= 0 && i < length ? i : -1;
 }
 
 // Sources that start far before the window, zoomed by ±1/1024 or ±1/64 along one axis,
-// drawn from whole-number raster positions, directly, under a transfer (read and drawn by
-// the binding) and compiled into a list called later: each window pixel whose source pixel
-// lies inside the window holds that pixel as OpenGL's rule picks it. A cut start that moved
-// the raster position to a fraction (16385 / 1024 = 16.0009765625) made this Mesa draw
-// the neighbouring source pixel, and a compiled one drew nothing.
+// drawn from whole-number raster positions, where every pixel centre lies on the edge of two
+// zoomed source pixels. Copied directly and under a transfer, each window pixel whose
+// source pixel lies inside the window holds that pixel as OpenGL's rule picks it: this
+// Mesa, given the source cut at its start, breaks the ties either way, and from a raster
+// position moved by 16385 / 1024 to 16.0009765625 draws the neighbouring source pixel.
+// Compiled into a list and called later, those pixels hold what Mesa's own copy of the
+// source draws, made at the call (the list cannot know the zoom to cut by); a compiled copy
+// from past 16384 before the window drew nothing.
 TEST_F(GlTransferCopy, CutSourcesLandWhereOpenGLsZoomRulePutsThem) {
   struct RuleCopy {
     bool along_x;
-    int start;         // of the source along that axis, which reaches the window's far side
-    float zoom;        // along that axis; 1 along the other
-    int raster;        // along that axis; 20 along the other
+    int start;   // of the source along that axis, which reaches the window's far side
+    float zoom;  // along that axis; 1 along the other
+    int raster;  // along that axis; 20 along the other
   };
   RuleCopy const rows[] = {
-      {true, -16865, 1.0f / 1024, 3},    {true, -16865, -1.0f / 1024, 60}, {true, -16385, 1.0f / 64, -230},
-      {true, -16385, -1.0f / 64, 290},   {false, -16865, 1.0f / 1024, 3},  {false, -16865, -1.0f / 1024, 40},
-      {false, -16385, 1.0f / 64, -230},  {false, -16385, -1.0f / 64, 290},
+      {true, -16865, 1.0f / 1024, 3},   {true, -16865, -1.0f / 1024, 60}, {true, -16385, 1.0f / 64, -230},
+      {true, -16385, -1.0f / 64, 290},  {false, -16865, 1.0f / 1024, 3},  {false, -16865, -1.0f / 1024, 40},
+      {false, -16385, 1.0f / 64, -230}, {false, -16385, -1.0f / 64, 290},
   };
   Transfer const bias = color_transfers()[1];
   Transfer const none = color_transfers()[0];
+  GLint alpha_bits = 0;
+  glGetIntegerv(GL_ALPHA_BITS, &alpha_bits);
+  auto window = [] {
+    std::vector<float> rgba(kWidth * kHeight * 4);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_FLOAT, rgba.data());
+    return rgba;
+  };
   for (std::string path : {"default", "transfer", "list"}) {
     Transfer const& t = path == "transfer" ? bias : none;
     for (RuleCopy const& r : rows) {
@@ -597,15 +618,21 @@ TEST_F(GlTransferCopy, CutSourcesLandWhereOpenGLsZoomRulePutsThem) {
                          std::to_string(width) + ", " + std::to_string(height) + ", 'COLOR')";
       std::string chunk = t.setup + " " + zoom + copy;
       if (path == "list")
-        chunk = "local list = gl.GenLists(1) gl.NewList(list, 'COMPILE') " + copy + " gl.EndList() " + zoom +
-                "gl.CallList(list) gl.DeleteLists(list, 1)";
+        chunk = kList + copy + " gl.EndList() " + zoom + "gl.CallList(7) gl.DeleteLists(7, 1)";
       glWindowPos2i(rx, ry);
       EXPECT_EQ("NO_ERROR", eval(chunk + " gl.PixelZoom(1, 1) return gl.GetError()")) << path << ": " << copy;
       eval(kDefaults);
-      std::vector<float> got(kWidth * kHeight * 4);
-      glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_FLOAT, got.data());
-      GLint alpha_bits = 0;
-      glGetIntegerv(GL_ALPHA_BITS, &alpha_bits);
+      std::vector<float> got = window();
+      fill_window();
+      std::vector<float> mesa;
+      if (path == "list") {
+        glPixelZoom(zx, zy);
+        glWindowPos2i(rx, ry);
+        glCopyPixels(sx, sy, width, height, GL_COLOR);  // ends inside the window, which Mesa copies safely
+        glPixelZoom(1, 1);
+        mesa = window();
+        fill_window();
+      }
       int compared = 0, wrong = 0;
       for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
@@ -614,14 +641,13 @@ TEST_F(GlTransferCopy, CutSourcesLandWhereOpenGLsZoomRulePutsThem) {
           ++compared;
           std::size_t from = (static_cast<std::size_t>(sy + j) * kWidth + sx + i) * 4, to = (y * kWidth + x) * 4;
           for (int k = 0; k < 4; ++k) {
-            float want = k == 3 && alpha_bits == 0 ? 1 : t.color(colors_[from + k], k);
+            float want = path == "list" ? mesa[to + k] : k == 3 && alpha_bits == 0 ? 1 : t.color(colors_[from + k], k);
             wrong += !(std::fabs(got[to + k] - want) <= 1.5f / 255);
           }
         }
       EXPECT_GT(compared, 0) << copy;
       EXPECT_EQ(0, wrong) << path << ": " << zoom << copy << " at (" << rx << ", " << ry << "), of " << compared
                           << " pixels";
-      fill_window();
     }
   }
 }
