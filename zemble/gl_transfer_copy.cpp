@@ -307,6 +307,13 @@ bool zoomed_here(CopiedPixels const& pixels, GLint x, GLint y, GLint x0, GLint x
   GLfloat dx = static_cast<GLfloat>(px.first) - raster[0], dy = static_cast<GLfloat>(py.first) - raster[1];
   if (raster[0] + dx != static_cast<GLfloat>(px.first) || raster[1] + dy != static_cast<GLfloat>(py.first))
     return false;
+  // Only the source pixels picked are read: those of a source zoomed out of the window stay.
+  auto narrow = [](Picks const& p, GLint& from, GLint& to) {
+    auto [low, high] = std::minmax_element(p.picks.begin(), p.picks.end());
+    from = *low, to = *high + 1;
+  };
+  narrow(px, x0, x1);
+  narrow(py, y0, y1);
   std::vector<unsigned char> read(static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(y1 - y0) * pixels.bytes);
   keep_pending_gl_error();
   TightPixelStore store;
@@ -400,15 +407,17 @@ void copy_pixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) {
   read_zoom(zoom);
   // Every type OpenGL copies is cut to the window. COLOR, DEPTH and STENCIL, which the
   // binding can read and draw, it copies itself under a transfer, and where the source is
-  // cut at its start.
+  // cut at its start and zoomed (at a zoom of ±1 no pixel centre lies on an edge).
   CopiedPixels const* pixels = copied_pixels(type);
+  bool through_client = pixels && transfer_route() == TransferRoute::kThroughClient;
+  bool zoomed = std::fabs(zoom[0]) != 1 || std::fabs(zoom[1]) != 1;
   GLint x0 = 0, x1 = 0, y0 = 0, y1 = 0;
   bool inside = clip(x, width, window[0], x0, x1) && clip(y, height, window[1], y0, y1);
   bool cut_start = x0 != x || y0 != y;
-  if (pixels && inside && cut_start && OnAttributeStack::HasRoom() &&
+  if (pixels && inside && cut_start && (through_client || zoomed) && OnAttributeStack::HasRoom() &&
       zoomed_here(*pixels, x, y, x0, x1, y0, y1, window, zoom))
     return;
-  if (!pixels || !inside || cut_start || transfer_route() != TransferRoute::kThroughClient) {
+  if (!through_client || !inside || cut_start) {
     cut_copy(x, y, width, height, type, window, zoom);  // OpenGL's own copy, cut to the window
     return;
   }
