@@ -204,17 +204,17 @@ void read_zoom(GLfloat zoom[2]) {
 }
 
 // The spans of a copy's source that the window holds, cut at the start where the moved
-// raster position can be kept (the attribute stack has room); else, when `may_keep_start`,
-// with a start within kNearReach of the window kept. False when the window holds none of
-// the source, or it could be drawn only from a moved raster position that cannot be kept.
+// raster position can be kept (the attribute stack has room), else with a start within
+// kNearReach of the window kept. False when the window holds none of the source, or it
+// could be drawn only from a moved raster position that cannot be kept.
 bool cut_source(GLint x, GLint y, GLsizei width, GLsizei height, GLint const window[2], GLfloat const zoom[2],
-                bool may_keep_start, Span& sx, Span& sy) {
+                Span& sx, Span& sy) {
   for (bool keep_start : {false, true}) {
     if (!cut_span(x, width, window[0], zoom[0], keep_start, sx) ||
         !cut_span(y, height, window[1], zoom[1], keep_start, sy))
       return false;
     if ((sx.skipped == 0 && sy.skipped == 0) || OnAttributeStack::HasRoom()) return true;
-    if (!may_keep_start || x < -kNearReach || y < -kNearReach) return false;
+    if (x < -kNearReach || y < -kNearReach) return false;
   }
   return true;
 }
@@ -242,7 +242,7 @@ void moved_on(Span const& sx, Span const& sy, GLfloat const zoom[2], Draw draw) 
 void cut_copy(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type, GLint const window[2],
               GLfloat const zoom[2]) {
   Span sx, sy;
-  if (!cut_source(x, y, width, height, window, zoom, true, sx, sy)) {
+  if (!cut_source(x, y, width, height, window, zoom, sx, sy)) {
     glCopyPixels(x, y, 0, 0, type);
     return;
   }
