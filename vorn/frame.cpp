@@ -56,7 +56,7 @@ void endListLeftOpen() {
 // was compiled in COMPILE_AND_EXECUTE mode answers queries until then and stays open
 // after. Only then does glEnd run: with no primitive open it is an error of its own.
 void endPrimitiveLeftOpen() {
-  if (ExecutingPrimitive()) glEnd();
+  if (ExecutingPrimitive()) EndPrimitive();
 }
 
 // Selection and feedback rasterise nothing, and leaving them only returns a count that

@@ -6,6 +6,8 @@
 
 #include <csignal>
 
+#include "vorn/ending_signals.h"
+
 namespace {
 
 // How long the event loop has to answer a quit signal before the signal ends the process.
@@ -22,13 +24,16 @@ QuitSignal quit_signals[] = {{SIGINT, false, false, {}}, {SIGTERM, false, false,
 
 volatile sig_atomic_t quit_asked = 0;
 
-void setAction(int number, void (*handler)(int)) {
+// With `hold_quits`, both quit signals wait while the handler runs.
+void setAction(int number, void (*handler)(int), bool hold_quits = false) {
   struct sigaction action = {};
   action.sa_handler = handler;
   // A quit is answered by the event loop, not by breaking whatever the program waits in:
   // a script reading a pipe or a FIFO goes on reading and sees its data.
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
+  if (hold_quits)
+    for (QuitSignal const& signal : quit_signals) sigaddset(&action.sa_mask, signal.number);
   sigaction(number, &action, nullptr);
 }
 
@@ -39,10 +44,15 @@ void armResend(QuitSignal const& signal, time_t seconds) {
   timer_settime(signal.resend, 0, &when, nullptr);
 }
 
+// The forced end (endByDefaultAction): the signal's default action, once what stdio holds
+// for standard output is out. The other quit signal waits meanwhile, so the bytes go out
+// once.
+void onForcedEnd(int number) { vorn_detail::endByDefaultAction(number); }
+
 // Only async-signal-safe calls: sigaction and timer_settime.
 void onQuitSignal(int number) {
   for (QuitSignal const& signal : quit_signals)
-    if (signal.handled) setAction(signal.number, SIG_DFL);
+    if (signal.handled) setAction(signal.number, onForcedEnd, true);
   for (QuitSignal const& signal : quit_signals)
     if (signal.number == number) armResend(signal, kAnswerSeconds);
   quit_asked = 1;

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "vorn/client_state.h"
+#include "vorn/pixel_buffer_binding.h"
 #include "vorn/pixel_transfer.h"
 #include "vorn/primitive.h"
 #include "vorn/window_internal.h"
@@ -40,7 +41,7 @@ void keepShownFrame(int width, int height) {
   ClientStateScope store(GL_CLIENT_PIXEL_STORE_BIT);
   resetPackState();
   glReadBuffer(GL_BACK);
-  glBindBuffer(GL_PIXEL_PACK_BUFFER, pack_buffer);
+  PixelBufferBinding own(GL_PIXEL_PACK_BUFFER, pack_buffer);
   if (width != kept_width || height != kept_height) {
     glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(width) * height * 4, nullptr, GL_STREAM_READ);
     kept_width = width;
@@ -48,7 +49,6 @@ void keepShownFrame(int width, int height) {
   }
   // The window's own byte order, which drivers copy without converting.
   glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
 }
 
 void forgetShownFrame() {
@@ -66,6 +66,7 @@ namespace {
 void readFrontBuffer(int width, int height, unsigned char* rgba) {
   ClientStateScope store(GL_CLIENT_PIXEL_STORE_BIT);
   resetPackState();
+  PixelBufferBinding client_memory(GL_PIXEL_PACK_BUFFER, 0);
   glReadBuffer(GL_FRONT);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, rgba);
   size_t pixels = static_cast<size_t>(width) * height;
@@ -91,7 +92,7 @@ FrameRead ReadWindowFrame(int width, int height, unsigned char* rgba) {
 
 bool ReadShownFrame(int width, int height, unsigned char* rgba) {
   if (!keepsFrameOfSize(width, height)) return false;
-  glBindBuffer(GL_PIXEL_PACK_BUFFER, pack_buffer);
+  PixelBufferBinding own(GL_PIXEL_PACK_BUFFER, pack_buffer);
   auto const* bgra = static_cast<unsigned char const*>(glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY));
   if (bgra) {
     size_t pixels = static_cast<size_t>(width) * height;
@@ -103,6 +104,5 @@ bool ReadShownFrame(int width, int height, unsigned char* rgba) {
     }
     glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
   }
-  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   return bgra != nullptr;
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "vorn/ending_signals.h"
 #include "vorn/input_internal.h"
 #include "vorn/log.h"
 #include "vorn/quit_signals.h"
@@ -43,6 +44,7 @@ void System::Init() {
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0)
     VORN_FATAL(std::string("SDL_Init failed: ") + SDL_GetError());
   vorn_detail::installQuitSignals();
+  vorn_detail::installEndingSignals();
 }
 
 void System::Think() {

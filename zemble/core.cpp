@@ -19,7 +19,6 @@
 #include "zemble/core_lua.h"
 #include "zemble/debug.h"
 #include "zemble/gl_handles.h"
-#include "zemble/heap_thresholds.h"
 #include "zemble/init.h"
 #include "zemble/log_sink.h"
 #include "zemble/perfbar.h"
@@ -101,7 +100,6 @@ void framePass(int& last, int argc, char const** argv) {
 void zemble_init(std::string const& title, std::string const& font, int width, int height, int argc,
                  char const** argv) {
   openClosedStandardDescriptors();
-  fixHeapThresholds();
   phys_screenx = width;
   phys_screeny = height;
   LogToFunction(log_to_debugstring, false);

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 
+#include "vorn/primitive.h"
 #include "zemble/gl_binding.h"
 #include "zemble/gl_error_flag.h"
 
@@ -220,6 +221,7 @@ void pop_client_attrib() {
 // binding's own, so the arrays the lists may enable count as enabled, without asking,
 // until OpenGL is asked next.
 void lists_called() {
+  ListsWereCalled();
   ArrayBits bits = lists_may_enable();
   if (!bits) return;
   ClientRecord& record = client_record();
@@ -249,12 +251,12 @@ void call_list(GLuint list) {
 // first changes nothing that a script reads.
 void begin(GLenum mode) {
   if (!client_record().answered) record(0);
-  glBegin(mode);
+  BeginPrimitive(mode);
 }
 
 // After glEnd no primitive is being executed: OpenGL answers again.
 void end() {
-  glEnd();
+  EndPrimitive();
   if (!client_record().answered) record(0);
 }
 

@@ -103,22 +103,42 @@ int runShellCommand(lua_State* L, char const* command) {
   return status;
 }
 
-// With `keep_original`, the function replaced is the new one's upvalue.
-void replaceLibraryFunction(lua_State* L, char const* library, char const* name, lua_CFunction function,
-                            bool keep_original = false) {
+// The library's own os.exit, kept out of the scripts' reach (an upvalue would hand it to
+// debug.getupvalue). A C function of the library, the same in every Lua state.
+lua_CFunction library_exit = nullptr;
+
+void replaceLibraryFunction(lua_State* L, char const* library, char const* name, lua_CFunction function) {
   lua_getfield(L, LUA_GLOBALSINDEX, library);
-  if (keep_original) lua_getfield(L, -1, name);
-  lua_pushcclosure(L, function, keep_original ? 1 : 0);
+  lua_pushcclosure(L, function, 0);
   lua_setfield(L, -2, name);
   lua_pop(L, 1);
 }
 
-// The text of os.exit's status argument as the script wrote it: none, a boolean or a number.
-char const* exitStatusText(lua_State* L) {
-  if (lua_isnoneornil(L, 1)) return "";
-  if (lua_isboolean(L, 1)) return lua_toboolean(L, 1) ? "true" : "false";
-  char const* text = lua_tostring(L, 1);
-  return text ? text : luaL_typename(L, 1);
+// One argument of os.exit as the script wrote it: a string quoted, a table or a
+// function by its type.
+void addArgumentText(lua_State* L, luaL_Buffer* text, int index) {
+  int const type = lua_type(L, index);
+  if (type == LUA_TSTRING) luaL_addchar(text, '"');
+  if (type == LUA_TBOOLEAN)
+    luaL_addstring(text, lua_toboolean(L, index) ? "true" : "false");
+  else if (type == LUA_TNUMBER || type == LUA_TSTRING)
+    luaL_addstring(text, lua_tostring(L, index));
+  else
+    luaL_addstring(text, lua_typename(L, type));
+  if (type == LUA_TSTRING) luaL_addchar(text, '"');
+}
+
+// The arguments of os.exit as the script wrote them, joined by ", "; left on the stack.
+char const* exitArgumentsText(lua_State* L) {
+  int const count = lua_gettop(L);
+  luaL_Buffer text;
+  luaL_buffinit(L, &text);
+  for (int i = 1; i <= count; ++i) {
+    if (i > 1) luaL_addstring(&text, ", ");
+    addArgumentText(L, &text, i);
+  }
+  luaL_pushresult(&text);
+  return lua_tostring(L, -1);
 }
 
 }  // namespace
@@ -132,12 +152,15 @@ int execute_replacement(lua_State* L) {
 
 int exit_replacement(lua_State* L) {
   if (stateCallIsBounded()) {
-    char const* status = exitStatusText(L);
+    char const* arguments = exitArgumentsText(L);
     luaL_traceback(L, L, nullptr, 0);
-    CHECK(0, "the scripts called os.exit(%s) in their state call while a failure was handled\n%s", status,
+    CHECK(0, "the scripts called os.exit(%s) in their state call while a failure was handled\n%s", arguments,
           lua_tostring(L, -1));
   }
-  lua_pushvalue(L, lua_upvalueindex(1));
+  // The library's argument error, raised here so that it names the function as the
+  // script called it ("bad argument #1 to 'exit'"), not as this C caller of the library.
+  if (!lua_isboolean(L, 1)) luaL_optinteger(L, 1, 0);
+  lua_pushcfunction(L, library_exit);
   lua_insert(L, 1);
   lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
   return lua_gettop(L);
@@ -149,5 +172,9 @@ void installLuaReplacements(lua_State* L) {
   replaceLibraryFunction(L, "math", "random", random_replacement);
   replaceLibraryFunction(L, "math", "randomseed", randomseed_replacement);
   replaceLibraryFunction(L, "os", "execute", execute_replacement);
-  replaceLibraryFunction(L, "os", "exit", exit_replacement, true);
+  lua_getfield(L, LUA_GLOBALSINDEX, "os");
+  lua_getfield(L, -1, "exit");
+  if (lua_tocfunction(L, -1) != exit_replacement) library_exit = lua_tocfunction(L, -1);
+  lua_pop(L, 2);
+  replaceLibraryFunction(L, "os", "exit", exit_replacement);
 }

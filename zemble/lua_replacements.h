@@ -15,7 +15,7 @@ int randomseed_replacement(lua_State* L);
 // status; without a command, whether a shell exists), leaving the quit signals' handling
 // in place while it waits.
 int execute_replacement(lua_State* L);
-// os.exit: the library's own (its first upvalue), except inside the failure's state call:
+// os.exit: the library's own (kept where scripts cannot reach it), except inside the failure's state call:
 // there the process is already ending through the failure path, so the call fails as
 // the state call's own failure and the path goes on to its dump and reporter.
 int exit_replacement(lua_State* L);

@@ -1,12 +1,14 @@
 // Platform services and the SIGSEGV handler.
 #include "zemble/os.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,32 @@ ARGS_DEFINE_BOOL(addr2line, false, "Call addr2line for stack traces");
 
 namespace {
 
+// The descriptor that a /proc/self/fd entry names, or -1 for "." and "..".
+int descriptorNamed(char const* name) {
+  int fd = 0;
+  for (; *name >= '0' && *name <= '9'; ++name) fd = fd * 10 + (*name - '0');
+  return *name == '\0' && fd > 0 ? fd : -1;
+}
+
+// Marks close-on-exec every descriptor above standard error that /proc/self/fd lists;
+// false when it cannot be read.
+bool closeOnExecListed() {
+  int const directory = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return false;
+  alignas(dirent64) char entries[4096];
+  long got;
+  while ((got = getdents64(directory, entries, sizeof entries)) > 0) {
+    for (long at = 0; at < got;) {
+      auto const* entry = reinterpret_cast<dirent64 const*>(entries + at);
+      int const fd = descriptorNamed(entry->d_name);
+      if (fd > STDERR_FILENO) fcntl(fd, F_SETFD, FD_CLOEXEC);
+      at += entry->d_reclen;
+    }
+  }
+  close(directory);
+  return got == 0;
+}
+
 std::string loc_exename;
 InitterRegister exename_initter(set_exename, -100);
 std::string const directory_delimiter = "/";
@@ -31,12 +59,16 @@ std::string const directory_delimiter = "/";
 // here holds standard input, output and error and nothing else: no socket or pipe that a
 // script opened (lua-socket's are not close-on-exec) outlives the game in it. The child
 // still writes its own lines through them until exec. One system call where the kernel
-// has close_range (5.11 on), else one per descriptor the limit allows; system calls only,
-// since the failure path may run inside a signal handler.
+// has close_range (5.11 on); else every descriptor that /proc/self/fd lists, since the
+// descriptor limit says nothing of those opened before it was lowered; without /proc,
+// every descriptor up to the higher of the two limits. System calls only, on a buffer of
+// the stack, since the failure path may run inside a signal handler.
 void closeOnExecAboveStandardError() {
   if (close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  if (closeOnExecListed()) return;
   rlimit limit;
-  int const most = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 1u << 20 ? int(limit.rlim_cur) : 1 << 20;
+  rlim_t const highest = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? std::max(limit.rlim_cur, limit.rlim_max) : 0;
+  int const most = highest > 0 && highest < 1u << 20 ? int(highest) : 1 << 20;
   for (int fd = STDERR_FILENO + 1; fd < most; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 

@@ -50,6 +50,20 @@ bool refuse(std::string const& path, char const* reason) {
   return false;
 }
 
+// The pixels of a shot, in one buffer kept from shot to shot. A 3 MiB buffer made and
+// freed by each shot would raise glibc's mmap threshold to its size at the first free;
+// every later one would then be carved from the heap, the small blocks made between two
+// shots (a texture's image, a text's glyphs) would settle in the hole it leaves, and the
+// next one would need fresh heap above them.
+unsigned char* shotPixels(size_t bytes) {
+  static std::vector<unsigned char> kept;
+  if (kept.size() < bytes) {
+    std::vector<unsigned char>().swap(kept);
+    kept.resize(bytes);
+  }
+  return kept.data();
+}
+
 char const* whyNoPicture(FrameRead read) {
   switch (read) {
     case FrameRead::kRefused: return "OpenGL refused to read back the shown frame here";
@@ -75,12 +89,12 @@ bool screenshot_to(std::string const& path) {
   int height = window()->GetHeight();
   size_t row_bytes = static_cast<size_t>(width > 0 ? width : 0) * 4;
   size_t row_count = static_cast<size_t>(height > 0 ? height : 0);
-  std::vector<unsigned char> pixels(row_bytes * row_count, 0);
+  unsigned char* pixels = shotPixels(row_bytes * row_count);
   std::vector<png_bytep> rows(row_count);
-  for (size_t i = 0; i < row_count; ++i) rows[i] = pixels.data() + (row_count - 1 - i) * row_bytes;
+  for (size_t i = 0; i < row_count; ++i) rows[i] = pixels + (row_count - 1 - i) * row_bytes;
   // The picture is read before the file is opened, so that a read which gives none
   // leaves no file behind and an existing one as it was.
-  FrameRead read = ReadWindowFrame(width, height, pixels.data());
+  FrameRead read = ReadWindowFrame(width, height, pixels);
   if (read != FrameRead::kRead) return refuse(path, whyNoPicture(read));
 
   FILE* file = std::fopen(path.c_str(), "wb");

@@ -7,6 +7,7 @@
 
 #include "vorn/image.h"
 #include "vorn/input_stream.h"
+#include "vorn/primitive.h"
 #include "vorn/texture.h"
 #include "vorn/window.h"
 #include "zemble/debug.h"
@@ -64,9 +65,16 @@ WrappedTex* GetTex(std::string const& name) {
   LOGF("%s\n", getcwd(cwd, sizeof cwd) ? cwd : "");
   Image* image = loadFirstImage(name);
   if (!image) return nullptr;
+  bool has_context = window()->IsOpen();
+  // Inside a primitive that OpenGL executes it makes no texture and gives no name.
+  if (has_context && ExecutingPrimitive()) {
+    LOGF("texture %s not made: OpenGL makes no texture inside a primitive (between Begin and End)\n", name.c_str());
+    delete image;
+    return nullptr;
+  }
   // The scripts still run in the pass in which the window closed and at shut-down, with
   // no OpenGL context left: the handle then answers from its image but cannot be bound.
-  Texture* tex = window()->IsOpen() ? new Texture(image, GL_LINEAR, GL_LINEAR) : new Texture(image);
+  Texture* tex = has_context ? new Texture(image, GL_LINEAR, GL_LINEAR) : new Texture(image);
   return new WrappedTex(tex, image, name);
 }
 

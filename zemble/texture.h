@@ -34,7 +34,8 @@ class WrappedTex {
 };
 
 // Loads "data/<name>.png", "data/<name>.jpg", "<name>.png" or "<name>.jpg", the first
-// that decodes; null when none does. Every call makes a new texture.
+// that decodes; null when none does, and, with a log line, inside a primitive that
+// OpenGL executes, where it makes no texture. Every call makes a new texture.
 WrappedTex* GetTex(std::string const& name);
 void SetNoTex();
 

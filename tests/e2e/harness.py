@@ -137,9 +137,11 @@ class Game:
         proc.returncode = os.waitstatus_to_exitcode(status)
         return Result(proc.returncode, out.decode("utf-8", "replace"), self.workdir), usage.ru_maxrss * 1024
 
-    def start(self, *args, env=None, own_group=False):
+    def start(self, *args, env=None, own_group=False, stdout=subprocess.PIPE):
         """Starts the program in the background; finish() collects it. With `own_group` it
-        leads a process group of its own, as a terminal's foreground job does."""
+        leads a process group of its own, as a terminal's foreground job does. `stdout` is
+        where its output and errors go (an open file, say): a pipe that finish() reads by
+        default."""
         def prepare():
             # As from a terminal: a background job of a non-interactive shell (the test command
             # run with `&`) would otherwise hand its ignored SIGINT on to the game.
@@ -147,7 +149,7 @@ class Game:
             if own_group:
                 os.setpgid(0, 0)
         self.process = subprocess.Popen([BINARY] + list(args), cwd=self.workdir, env=self.env(env),
-                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, preexec_fn=prepare)
+                                        stdout=stdout, stderr=subprocess.STDOUT, preexec_fn=prepare)
         return self.process
 
     def window_id(self):

@@ -822,5 +822,93 @@ class ClosedStandardDescriptors(unittest.TestCase):
                     self.assertEqual("to stderr\n", out)
 
 
+# Loaded into the game, it makes close_range fail (no_close_range.c).
+NO_CLOSE_RANGE = os.environ.get("LUMEN_NO_CLOSE_RANGE",
+                                os.path.join(os.path.dirname(BINARY), "tests", "libno_close_range.so"))
+
+# Leaves a pipe's end open at descriptor 4000, not close-on-exec, then lowers the descriptor
+# limit below it (the soft one, or both), then fails.
+HIGH_DESCRIPTOR_ABOVE_THE_LIMIT = HANDLERS + """
+local ffi = require("ffi")
+ffi.cdef[[
+typedef struct { unsigned long soft, hard; } limit_t;
+int getrlimit(int, limit_t*); int setrlimit(int, const limit_t*); int pipe(int*); int dup2(int, int);
+]]
+local NOFILE = 7
+local limit = ffi.new("limit_t")
+ffi.C.getrlimit(NOFILE, limit)
+limit.soft = limit.hard
+ffi.C.setrlimit(NOFILE, limit)
+local ends = ffi.new("int[2]")
+ffi.C.pipe(ends)
+print("high descriptor " .. ffi.C.dup2(ends[1], 4000))
+limit.soft = 1100
+if LOWER_HARD then limit.hard = 1100 end
+print("limit lowered " .. ffi.C.setrlimit(NOFILE, limit))
+function fuckshit() return "" end
+function UI_Loop() error("boom in the loop") end
+"""
+
+
+class ReporterDescriptorsWithoutCloseRange(unittest.TestCase):
+    """Where close_range fails (an older kernel, here a preload), the reporter still holds
+    only the standard descriptors, also one opened above a lowered descriptor limit."""
+
+    def test_a_descriptor_above_the_limit_does_not_reach_the_reporter(self):
+        for lower_hard in (False, True):
+            with self.subTest(lower_hard=lower_hard):
+                game = Game(stage="LOWER_HARD = %s\n" % str(lower_hard).lower() + HIGH_DESCRIPTOR_ABOVE_THE_LIMIT)
+                self.addCleanup(game.cleanup)
+                game.write("reporter", DESCRIPTOR_REPORTER)
+                result = game.run(env={"LD_PRELOAD": NO_CLOSE_RANGE})
+                if result.dump_path():
+                    self.addCleanup(os.unlink, result.dump_path())
+                self.assertEqual(255, result.status, result.stdout)
+                self.assertIn("high descriptor 4000\nlimit lowered 0\n", result.stdout)
+                self.assertIsNotNone(result.reporter_args(), result.stdout)
+                held = read(game.path("reporter_fds.txt")).split("\n")[:-1]
+                self.assertEqual(["0", "1", "2"], [line.split(" ")[0] for line in held], held)
+
+
+# os.exit called in the state call (`fuckshit`) or in play (`UI_Loop`).
+EXIT_CALLED = HANDLERS + """
+function fuckshit() %s return "" end
+function UI_Loop() %s end
+"""
+FAIL = 'error("boom in the loop")'
+FIRST_UPVALUE = 'local name, f = debug.getupvalue(os.exit, 1) print("upvalue " .. tostring(name)) if f then f(7) end'
+
+
+class OsExit(unittest.TestCase):
+    """os.exit keeps the library's own out of the scripts' reach, and its errors and the
+    failure's message show the call as the script wrote it."""
+
+    def test_os_exit_as_the_script_wrote_it(self):
+        # (state call, loop, exit status, a line expected)
+        rows = (
+            (FIRST_UPVALUE + " os.exit(7)", FAIL, 255,
+             "the scripts called os.exit(7) in their state call while a failure was handled"),
+            ("os.exit(0, true)", FAIL, 255,
+             "the scripts called os.exit(0, true) in their state call while a failure was handled"),
+            ('os.exit(nil, "x", {})', FAIL, 255,
+             'the scripts called os.exit(nil, "x", table) in their state call while a failure was handled'),
+            ("", 'os.exit("x")', 255, "bad argument #1 to 'exit' (number expected, got string)"),
+            ("", FIRST_UPVALUE + " os.exit(false, true)", 1, "upvalue nil"),
+            ("os.exit(5)", "TriggerExit()", 5, None),  # at the orderly shut-down: the library's own
+        )
+        for state_call, loop, status, line in rows:
+            with self.subTest(state_call=state_call, loop=loop):
+                game = Game(stage=EXIT_CALLED % (state_call, loop))
+                self.addCleanup(game.cleanup)
+                result = game.run()
+                if result.dump_path():
+                    self.addCleanup(os.unlink, result.dump_path())
+                self.assertEqual(status, result.status, result.stdout)
+                if line:
+                    self.assertTrue(any(l.endswith(line) for l in result.lines), result.stdout)
+                if status == 255:
+                    self.assertIsNotNone(result.dump_path(), result.stdout)
+
+
 if __name__ == "__main__":
     unittest.main()

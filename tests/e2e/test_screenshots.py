@@ -4,7 +4,7 @@ import time
 import unittest
 
 from harness import Game, PrivateDisplay, close_window
-from images import GL_FFI, Png
+from images import GL_FFI, Png, png_bytes
 from pixels import STEPS_LUA, capture_steps
 
 RED, BLUE, GREEN = (255, 0, 0, 255), (0, 0, 255, 255), (0, 255, 0, 255)
@@ -34,23 +34,38 @@ function fuckshit() return "" end
 """
 
 
-# After two screenshots (each frees a 1024 x 768 x 4 pixel buffer), a block of that size is
-# allocated and freed again; glibc says how much of it was mapped apart from the heap.
-BLOCK_AFTER_SCREENSHOTS = """
+# A script's own pixel-pack buffer, which `gl` has none of.
+PACK_BUFFER_FFI = """
+ffi.cdef[[
+void glGenBuffers(int n, unsigned int* buffers);
+void glBindBuffer(unsigned int target, unsigned int buffer);
+void glBufferData(unsigned int target, ptrdiff_t size, const void* data, unsigned int usage);
+void glDrawBuffer(unsigned int mode);
+void glFinish(void);
+]]
+GLC.PIXEL_PACK_BUFFER, GLC.PIXEL_PACK_BUFFER_BINDING, GLC.STREAM_READ = 0x88EB, 0x88ED, 0x88E1
+GLC.BACK = 0x0405
+"""
+
+# Texture loads and texts, whose small blocks stay, with a screenshot each pass when the
+# script's argument is "shoot"; after 20 passes it prints the size of glibc's main heap.
+LOADS_AND_SHOTS = """
+local platform, program, shoot = ...
 local ffi = require("ffi")
 ffi.cdef[[
 struct glibc_mallinfo2 { size_t arena, ordblks, smblks, hblks, hblkhd, usmblks, fsmblks, uordblks, fordblks, keepcost; };
 struct glibc_mallinfo2 mallinfo2(void);
-void* malloc(size_t size);
-void free(void* block);
 ]]
+local kept, passes = {}, 0
 function UI_Loop()
-  assert(ScreenshotTo("one.png") and ScreenshotTo("two.png"))
-  local block = ffi.C.malloc(1024 * 768 * 4)
-  local mapped = ffi.C.mallinfo2().hblkhd
-  ffi.C.free(block)
-  print("mapped apart from the heap: " .. tostring(tonumber(mapped - ffi.C.mallinfo2().hblkhd)))
-  TriggerExit()
+  passes = passes + 1
+  kept[#kept + 1] = Texture("tile")
+  kept[#kept + 1] = Text_Make("text " .. passes)
+  if shoot == "shoot" then assert(ScreenshotTo("shot.png")) end
+  if passes == 20 then
+    print(string.format("heap: %d", tonumber(ffi.C.mallinfo2().arena)))
+    TriggerExit()
+  end
 end
 function gcstep() end function render() end function UI_Key() end
 function fuckshit() return "" end function de_fuckshit() end
@@ -58,18 +73,25 @@ function fuckshit() return "" end function de_fuckshit() end
 
 
 class ScreenshotMemory(unittest.TestCase):
-    def test_a_screenshot_sized_block_is_still_mapped_after_screenshots(self):
-        # So a screenshot's buffer goes back to the system when freed, and no heap is kept
-        # for it around the small blocks that stay.
-        game = Game(stage=BLOCK_AFTER_SCREENSHOTS)
+    def heap_after(self, *args):
+        game = Game(stage=LOADS_AND_SHOTS)
         try:
-            result = game.run("--noreport")
+            game.write("data/tile.png", png_bytes([[(x * 16, y * 16, 128, 255) for x in range(16)] for y in range(16)]),
+                       "wb")
+            result = game.run("--noreport", *args)
         finally:
             game.cleanup()
         self.assertEqual(0, result.status, result.stdout)
-        mapped = [int(l.rsplit(" ", 1)[1]) for l in result.lines if l.startswith("mapped apart from the heap: ")]
-        self.assertEqual(1, len(mapped), result.stdout)
-        self.assertGreaterEqual(mapped[0], 1024 * 768 * 4)
+        heap = [int(l.split()[1]) for l in result.lines if l.startswith("heap: ")]
+        self.assertEqual(1, len(heap), result.stdout)
+        return heap[0]
+
+    def test_shots_between_loads_leave_the_heap_as_large_as_the_loads_alone(self):
+        # A pixel buffer made and freed by each shot is carved from the heap once the first
+        # one's free has raised glibc's thresholds, and the loads' small blocks settle in
+        # the room it leaves, so each later one needs fresh heap above them.
+        growth = self.heap_after("shoot") - self.heap_after()
+        self.assertLess(growth, 1024 * 768 * 4 // 3)
 
 
 class Screenshots(unittest.TestCase):
@@ -130,21 +152,23 @@ class Screenshots(unittest.TestCase):
         self.assertNotIn(b"previous contents", data)
 
     def test_inside_a_primitive_only_a_list_being_compiled_gets_its_shot(self):
-        # (the primitive, the calls that open it and end it, whether the shot is taken);
-        # `begins` is a list that opens a primitive and leaves it open.
+        # (the primitive, the calls that open it and end it, whether the shot is taken, the
+        # script's error after the end: the shot's own check leaves none where OpenGL need not
+        # be asked); `begins` is a list that opens a primitive and leaves it open.
         cases = [
-            ("begin", 'gl.Begin("TRIANGLES") gl.Vertex(0, 0)', "gl.End()", False),
-            ("called list", "gl.CallList(begins)", "gl.End()", False),
+            ("begin", 'gl.Begin("TRIANGLES") gl.Vertex(0, 0)', "gl.End()", False, "NO_ERROR"),
+            ("called list", "gl.CallList(begins)", "gl.End()", False, None),
             ("compiled and executed", 'gl.NewList(compiled:get(), "COMPILE_AND_EXECUTE") gl.Begin("TRIANGLES") '
-             "gl.Vertex(0, 0) gl.Vertex(1, 0)", "gl.End() gl.EndList()", True),
+             "gl.Vertex(0, 0) gl.Vertex(1, 0)", "gl.End() gl.EndList()", True, "NO_ERROR"),
         ]
         shoot = """
             lists = {GlListID(), GlListID()}
             begins, compiled = lists[1]:get(), lists[2]
             gl.NewList(begins, "COMPILE") gl.Begin("TRIANGLES") gl.Vertex(0, 0) gl.Vertex(1, 0) gl.EndList()
         """
-        for name, opens, ends, _ in cases:
-            shoot += '%s print("%s", ScreenshotTo("%s.png")) %s\n' % (opens, name, name.replace(" ", "_"), ends)
+        for name, opens, ends, _, _ in cases:
+            shoot += '%s print("%s", ScreenshotTo("%s.png")) %s print("%s error", gl.GetError())\n' % (
+                opens, name, name.replace(" ", "_"), ends, name)
         # A file that exists stays as it was, and the primitive's end ends the refusal.
         shoot += """
             gl.Begin("TRIANGLES") print("existing file", ScreenshotTo("old.png")) gl.End()
@@ -156,9 +180,11 @@ class Screenshots(unittest.TestCase):
         result = self.game.run()
         self.assertEqual(0, result.status, result.stdout)
         refused = "screenshot to %s not taken: OpenGL reads no pixels inside a primitive (between Begin and End)\n"
-        for name, _, _, shot in cases:
+        for name, _, _, shot, error in cases:
             with self.subTest(name):
                 path = name.replace(" ", "_") + ".png"
+                if error:
+                    self.assertIn("%s error\t%s\n" % (name, error), result.stdout)
                 if shot:
                     self.assertIn("screeny 1024x768\n%s\ttrue\n" % name, result.stdout)
                     with open(self.game.path(path), "rb") as f:
@@ -245,6 +271,39 @@ class Screenshots(unittest.TestCase):
             self.assertIn("screenshot to ce_call.png not taken: OpenGL refused to read back the shown frame here\n"
                           "ce call\tfalse\n", result.stdout)
             self.assertFalse(os.path.exists(self.game.path("ce_call.png")))
+
+    def test_a_scripts_pack_buffer_stays_bound_and_takes_no_pixels(self):
+        # The script binds a pack buffer of its own (16 bytes, far too small for a frame)
+        # through ffi. Before the first swap the shot reads the front buffer, painted green
+        # here; later it reads the kept frame. Each case gives (shot, the binding is still
+        # the script's, the error after); the frame's own copy at the swap in between must
+        # leave the binding too, also with the client attribute stack full.
+        self.game = Game(stage=PAINTING + PACK_BUFFER_FFI + """
+            local buffer = ffi.new("unsigned int[1]")
+            GL.glGenBuffers(1, buffer)
+            GL.glBindBuffer(GLC.PIXEL_PACK_BUFFER, buffer[0])
+            GL.glBufferData(GLC.PIXEL_PACK_BUFFER, 16, nil, GLC.STREAM_READ)
+            for i = 1, 16 do gl.PushClientAttrib("CLIENT_ALL_ATTRIB_BITS") end
+            local function shot(name)
+              local taken = ScreenshotTo(name .. ".png")
+              print(name, taken, gl_int(GLC.PIXEL_PACK_BUFFER_BINDING) == buffer[0], gl.GetError())
+            end
+            GL.glDrawBuffer(GLC.FRONT) GL.glClearColor(0, 1, 0, 1) GL.glClear(GLC.COLOR_BUFFER_BIT)
+            GL.glFinish() GL.glDrawBuffer(GLC.BACK)
+            shot("before the first swap")
+            function shoot()
+              print("after a swap", gl_int(GLC.PIXEL_PACK_BUFFER_BINDING) == buffer[0])
+              shot("kept frame")
+            end
+        """)
+        result = self.game.run()
+        self.assertEqual(0, result.status, result.stdout)
+        for name, colour in (("before the first swap", GREEN), ("kept frame", RED)):
+            with self.subTest(name):
+                self.assertIn("%s\ttrue\ttrue\tNO_ERROR\n" % name, result.stdout)
+                with open(self.game.path(name + ".png"), "rb") as f:
+                    self.assertEqual(colour, Png(f.read()).pixel(500, 100))
+        self.assertIn("after a swap\ttrue\n", result.stdout)
 
     def test_every_pixel_is_opaque_as_the_window_shows_it(self):
         # A half-opaque fader over the painting leaves alpha 191 in the frame's alpha

@@ -1,10 +1,11 @@
 """SIGINT and SIGTERM: an orderly shut-down first, the signal's default action when that stalls."""
 import os
 import signal
+import subprocess
 import time
 import unittest
 
-from harness import Game
+from harness import Game, Result
 
 RUNNING = """
 function UI_Loop() end function gcstep() end function render() end function UI_Key() end
@@ -167,6 +168,74 @@ class QuitSignals(unittest.TestCase):
         tail = [l for l in result.lines if l][-4:]
         self.assertEqual(["asked for state", "lua closing", "lua closed", "exiting"], tail)
 
+
+# Prints a log's worth of lines, then loops: a forced end is the only end.
+PRINTS_THEN_HANGS = """
+function UI_Loop()
+  for i = 1, 40 do print("line " .. i .. " of the log") end
+  io.open("looping", "w"):close()
+  while true do end
+end
+function gcstep() end function render() end function UI_Key() end function fuckshit() return "" end
+"""
+LOGGED = ["line %d of the log" % i for i in range(1, 41)]
+
+
+class ForcedEndsKeepTheLog(unittest.TestCase):
+    """Standard output a file or a pipe holds stdio's lines in a buffer that the signal's
+    default action drops: every forced end writes it out first."""
+
+    def end(self, to_file, second_signal, number=signal.SIGINT):
+        game = Game(stage=PRINTS_THEN_HANGS)
+        self.addCleanup(game.cleanup)
+        log = open(game.path("log.txt"), "wb") if to_file else subprocess.PIPE
+        game.start(stdout=log)
+        wait_for_file(game.path("looping"))
+        game.process.send_signal(number)
+        if second_signal:
+            time.sleep(0.3)
+            self.assertIsNone(game.process.poll(), "the first signal asks for an orderly quit")
+            game.process.send_signal(number)
+        if not to_file:
+            return game.finish(timeout=60)
+        log.close()
+        game.process.wait(timeout=60)
+        with open(game.path("log.txt"), "rb") as f:
+            return Result(game.process.returncode, f.read().decode("utf-8", "replace"), game.workdir)
+
+    def test_the_log_is_whole_after_a_second_signal_and_after_the_countdown(self):
+        for to_file, second_signal in ((True, True), (True, False), (False, True), (False, False)):
+            with self.subTest(to_file=to_file, second_signal=second_signal):
+                result = self.end(to_file, second_signal)
+                self.assertEqual(-signal.SIGINT, result.status, result.stdout)
+                self.assertEqual(LOGGED, [l for l in result.lines if l.startswith("line ")], result.stdout)
+
+    def test_the_log_is_whole_after_any_other_signal_that_ends_the_process(self):
+        for number in (signal.SIGHUP, signal.SIGQUIT, signal.SIGPIPE, signal.SIGUSR1, signal.SIGXCPU,
+                       signal.SIGRTMIN + 5):
+            with self.subTest(signal=number):
+                result = self.end(True, False, number)
+                self.assertEqual(-number, result.status, result.stdout)
+                self.assertEqual(LOGGED, [l for l in result.lines if l.startswith("line ")], result.stdout)
+
+    def test_a_reader_that_has_gone_or_takes_nothing_does_not_change_how_the_process_ends(self):
+        # A reader that takes nothing: the game's pipe is full and its stdio buffer too.
+        floods = PRINTS_THEN_HANGS.replace("for i = 1, 40", "for i = 1, 4000")
+        for reader, stage in (("gone", PRINTS_THEN_HANGS), ("takes nothing", floods)):
+            with self.subTest(reader=reader):
+                game = Game(stage=stage)
+                self.addCleanup(game.cleanup)
+                game.start()
+                if reader == "gone":
+                    wait_for_file(game.path("looping"))
+                    game.process.stdout.close()
+                else:
+                    game.window_id()
+                    time.sleep(0.5)  # in its own write to the full pipe, or after it
+                game.process.send_signal(signal.SIGTERM)
+                time.sleep(0.3)
+                game.process.send_signal(signal.SIGTERM)
+                self.assertEqual(-signal.SIGTERM, game.process.wait(timeout=60))
 
 if __name__ == "__main__":
     unittest.main()

@@ -229,6 +229,93 @@ class TextureHandles(unittest.TestCase):
         self.assertIn("room\t250\t0\t0\n", result.stdout)
         self.assertIn("full\t250\t0\t16\n", result.stdout)
 
+    def test_a_texture_loaded_while_a_list_is_compiled_is_made_at_the_call_and_stays_out_of_the_list(self):
+        # (the case, the list's mode, the script's own pushes around the load: 16 fill the
+        # attribute stack). Each case prints the level's width right after the list, then
+        # calls the list twice and prints the error, the magnification filter that SetTexture
+        # set, and the red of the texel at column 2 of row 1 (250): a list holding the load
+        # would make it again at each call, with its own filters.
+        cases = [("no list", None, 16), ("compile", "COMPILE", 16), ("compile, room", "COMPILE", 0),
+                 ("compile and execute", "COMPILE_AND_EXECUTE", 16),
+                 ("compile and execute, room", "COMPILE_AND_EXECUTE", 0)]
+        self.game.write("data/stage.lua", GL_FFI + """
+            local lists = {}
+            local function load(label, mode, pushes)
+              local list = GlListID() lists[#lists + 1] = list
+              if mode then gl.NewList(list:get(), mode) end
+              for i = 1, pushes do gl.PushAttrib("ALL_ATTRIB_BITS") end
+              local t = Texture("px")
+              for i = 1, pushes do gl.PopAttrib() end
+              if mode then gl.EndList() end
+              t:SetTexture()
+              local name = gl_int(GLC.TEXTURE_BINDING_2D)
+              local width = gl.GetTexLevelParameter("TEXTURE_2D", 0, "TEXTURE_WIDTH")
+              gl.CallList(list:get()) gl.CallList(list:get())
+              local error = gl.GetError()
+              gl.BindTexture("TEXTURE_2D", name)
+              local red = math.floor(gl.GetTexImage("TEXTURE_2D", 0, "RGBA")[(1 * 4 + 2) * 4 + 1] * 255 + 0.5)
+              print(label, width, error, gl.GetTexParameter("TEXTURE_2D", "TEXTURE_MAG_FILTER"), red)
+              SetNoTexture()
+            end
+        """ + "".join("load(%r, %s, %d)\n" % (label, repr(mode) if mode else "nil", pushes)
+                      for label, mode, pushes in cases)
+            + END_SOON)
+        result = self.game.run()
+        self.assertEqual(0, result.status, result.stdout)
+        for label, _, _ in cases:
+            with self.subTest(label):
+                self.assertIn("%s\t4\tNO_ERROR\tNEAREST\t250\n" % label, result.stdout)
+
+    def test_a_scripts_unpack_buffer_stays_bound_and_gives_no_texels(self):
+        # The script binds an unpack buffer of its own (16 bytes) through ffi, which `gl`
+        # has none of; a load, made either way, reads the file's pixels all the same.
+        self.game.write("data/stage.lua", GL_FFI + """
+            ffi.cdef[[
+            void glGenBuffers(int n, unsigned int* buffers);
+            void glBindBuffer(unsigned int target, unsigned int buffer);
+            void glBufferData(unsigned int target, ptrdiff_t size, const void* data, unsigned int usage);
+            ]]
+            local UNPACK_BUFFER, UNPACK_BUFFER_BINDING, STREAM_DRAW = 0x88EC, 0x88EF, 0x88E0
+            local buffer = ffi.new("unsigned int[1]")
+            GL.glGenBuffers(1, buffer)
+            GL.glBindBuffer(UNPACK_BUFFER, buffer[0])
+            GL.glBufferData(UNPACK_BUFFER, 16, nil, STREAM_DRAW)
+            for _, mode in ipairs({"none", "COMPILE"}) do
+              local list = GlListID()
+              if mode ~= "none" then gl.NewList(list:get(), mode) end
+              local t = Texture("px")
+              if mode ~= "none" then gl.EndList() end
+              local bound = gl_int(UNPACK_BUFFER_BINDING) == buffer[0]
+              local error = gl.GetError()
+              GL.glBindBuffer(UNPACK_BUFFER, 0)
+              t:SetTexture()
+              local red = math.floor(gl.GetTexImage("TEXTURE_2D", 0, "RGBA")[(1 * 4 + 2) * 4 + 1] * 255 + 0.5)
+              print(mode, bound, error, red)
+              SetNoTexture()
+              GL.glBindBuffer(UNPACK_BUFFER, buffer[0])
+            end
+        """ + END_SOON)
+        result = self.game.run()
+        self.assertEqual(0, result.status, result.stdout)
+        self.assertIn("none\ttrue\tNO_ERROR\t250\nCOMPILE\ttrue\tNO_ERROR\t250\n",
+                      re.sub(r".*lumen-e2e.*\n", "", result.stdout))
+
+    def test_no_texture_inside_a_primitive_and_the_next_load_works(self):
+        # OpenGL makes no texture between Begin and End; the script's error flag is left as
+        # it was, and the primitive's end ends the refusal.
+        self.game.write("data/stage.lua", """
+            gl.Begin("QUADS") gl.Vertex(0, 0)
+            local inside = Texture("px")
+            gl.End()
+            print("inside", inside, gl.GetError())
+            print("after the end", Texture("px"):GetWidth())
+        """ + END_SOON)
+        result = self.game.run("--noreport")
+        self.assertEqual(0, result.status, result.stdout)
+        self.assertIn("texture px not made: OpenGL makes no texture inside a primitive (between Begin and End)\n"
+                      "inside\tnil\tNO_ERROR\n", result.stdout)
+        self.assertIn("after the end\t3\n", result.stdout)
+
     def test_pixel_outside_the_image_fails_the_engine_check(self):
         condition = "x >= 0 && x < tex->GetWidth() && y >= 0 && y < tex->GetHeight()"
         for x, y in [(2, 1), (3, 0), (0, 2), (-1, 0)]:

@@ -7,21 +7,25 @@
   tools/gl_fuzz/run.py --minutes 30 --heap-check     under glibc's heap check
   tools/gl_fuzz/run.py --seeds 7 --trace             write every call to seed-7.log.trace, kept
                                                      however the run ends
-  tools/gl_fuzz/run.py --replay out/seed-7.log [--since F] [--upto F] [--minimize]
+  tools/gl_fuzz/run.py --replay seed-7.log [--since F] [--upto F] [--minimize]
                                                      the traced calls alone, frame by frame, from
-                                                     the trace beside the log (or the trace named);
+                                                     the trace beside the log (kept when the log is
+                                                     not), or the trace named; a name not found from
+                                                     here is looked for in the output directory;
                                                      --minimize drops those the crash does not need;
                                                      the calls replayed (or cut down to) are the start
                                                      script replay-stage.lua in the output directory
 
-Each run gets a fresh working directory (data/stage.lua, the enumerant names, zemble/wrap.lua,
-the font). A run that does not end with status 0 and its "done" line is a crash, and one
-still running after --timeout seconds has hung: the log of either is kept in the output
-directory (--out, default /tmp/gl_fuzz) with the seed, the frame and the count of calls
-made before it; other logs go unless --keep-logs is given, traces never. --minutes bounds
-the whole run: at that time the runs still going are ended and reported as stopped by the
-time limit. Without --binary the game is built first (build/, or build-asan/ with --asan,
-configured as ./test does when it is not yet).
+Each run gets a fresh working directory (data/stage.lua, the enumerant names, the call
+counter count.lua, zemble/wrap.lua, the font). A run that does not end with status 0 and its
+"done" line is a crash, and one still running after --timeout seconds has hung: the log of
+either is kept in the output directory with the seed, the frame and the count of calls made
+up to its end (the game stores the count as each call starts, the one under way included);
+other logs go unless --keep-logs is given, traces never. The output directory is --out, or
+else gl_fuzz-UID in the temporary directory ($TMPDIR, else /tmp), made for this user alone;
+the tool prints which. --minutes bounds the whole run: at that time the runs still going
+are ended and reported as stopped by the time limit. Without --binary the game is built
+first (build/, or build-asan/ with --asan, configured as ./test does when it is not yet).
 Runs start under xvfb-run when no display is set.
 """
 import argparse
@@ -29,6 +33,8 @@ import os
 import re
 import resource
 import shutil
+import stat
+import struct
 import subprocess
 import sys
 import tempfile
@@ -51,6 +57,8 @@ local frames, last = {}, 0
 local function block(f) f() end
 -- counted: a call of the run's own count (a random call or one of a sequence), not one of the
 -- checks it made to steer clear of faults or a change to the framework's frames.
+local ok_count, store_count = pcall(dofile, "data/gl_fuzz_count.lua")
+if not ok_count or type(store_count) ~= "function" then store_count = function() end end
 local function add(where, fn, counted)
   local f = frames[where] or {}
   frames[where] = f
@@ -71,7 +79,10 @@ Perfbar_Set(true)
 local frame, made = 0, 0
 local function run(where)
   for _, call in ipairs(frames[where] or {}) do
-    if call[2] then made = made + 1 end
+    if call[2] then
+      made = made + 1
+      store_count(made)
+    end
     call[1]()
   end
 end
@@ -102,6 +113,7 @@ def make_workdir(stage_text):
         f.write(stage_text)
     with open(os.path.join(work, "data", "gl_fuzz_names.lua"), "w") as f:
         f.write("return {" + ",".join('"%s"' % n for n in enum_names()) + "}\n")
+    shutil.copy(os.path.join(HERE, "count.lua"), os.path.join(work, "data", "gl_fuzz_count.lua"))
     shutil.copy(os.path.join(ROOT, "zemble", "wrap.lua"), os.path.join(work, "zemble", "wrap.lua"))
     os.symlink(os.path.join(ROOT, "Corvine.ttf"), os.path.join(work, "Corvine.ttf"))
     return work
@@ -130,10 +142,21 @@ def memory_limit(args):
 CLEAN, STOPPED_BY_LIMIT, HANG, CRASH = "clean", "stopped", "hang", "crash"
 
 
+def stored_count(work):
+    """The count of calls the game in `work` stored as each call started (count.lua), or
+    None when it stored none."""
+    try:
+        with open(os.path.join(work, "gl_fuzz_count"), "rb") as f:
+            return int(struct.unpack("=d", f.read(8))[0])
+    except (OSError, struct.error):
+        return None
+
+
 def run_game(args, stage_text, game_args, log_path, deadline=None):
     """Runs one game to its end, for at most --timeout seconds and not past `deadline` (a
-    time.time() value); returns (status, seconds, the log's text). The status is the exit
-    status, HANG when the timeout ended the game, or STOPPED_BY_LIMIT when the deadline did."""
+    time.time() value); returns (status, seconds, the log's text, the calls it made or
+    None). The status is the exit status, HANG when the timeout ended the game, or
+    STOPPED_BY_LIMIT when the deadline did."""
     work = make_workdir(stage_text)
     start = time.time()
     wait, ended = args.timeout, HANG
@@ -151,9 +174,10 @@ def run_game(args, stage_text, game_args, log_path, deadline=None):
     trace = os.path.join(work, "gl_fuzz_trace.txt")
     if os.path.exists(trace):
         shutil.move(trace, log_path + ".trace")
+    calls = stored_count(work)
     shutil.rmtree(work, ignore_errors=True)
     with open(log_path, errors="replace") as f:
-        return status, time.time() - start, f.read()
+        return status, time.time() - start, f.read(), calls
 
 
 def last_match(pattern, text):
@@ -178,13 +202,21 @@ def fault_lines(text):
     return [found[r] for r in sorted(found)][:4]
 
 
-def describe(status, text, timeout):
+FRAME_START_COUNT = r"gl_fuzz frame \d+ seed=\d+ calls=(\d+)"
+
+
+def describe(status, text, timeout, calls):
     """What became of the run (CLEAN, STOPPED_BY_LIMIT, HANG or CRASH), and one line saying
-    so: where, and the first lines of the fault's report."""
+    so: where, and the first lines of the fault's report. `calls` is the count the game
+    stored (the call under way included), or None; then the count at the last frame's
+    start is all there is to tell."""
     frame = last_match(r"gl_fuzz frame (\d+)", text)
-    calls = last_match(r"gl_fuzz frame \d+ seed=\d+ calls=(\d+)", text)
+    at_frame_start = last_match(FRAME_START_COUNT, text)
     where = "in frame %s" % frame if frame else "before its first frame"
-    where += " after %s calls" % calls if calls else ""
+    if calls is not None and (frame or calls):
+        where += " after %d calls" % calls
+    elif at_frame_start:
+        where += " after at least %s calls" % at_frame_start
     if status == 0 and "gl_fuzz done" in text:
         return CLEAN, "clean, %s calls" % last_match(r"gl_fuzz done .*calls=(\d+)", text)
     if status == STOPPED_BY_LIMIT:
@@ -200,8 +232,8 @@ def fuzz_one(args, seed, stage_text, deadline):
     log_path = os.path.join(args.out, "seed-%d.log" % seed)
     words = [w for w, on in (("trace", args.trace), ("mesa", args.mesa), ("noarrays", args.noarrays)) if on]
     game_args = [str(seed), str(args.frames), str(args.calls)] + words
-    status, seconds, text = run_game(args, stage_text, game_args, log_path, deadline)
-    kind, line = describe(status, text, args.timeout)
+    status, seconds, text, stored = run_game(args, stage_text, game_args, log_path, deadline)
+    kind, line = describe(status, text, args.timeout, stored)
     finding = kind in (HANG, CRASH)
     trace_path = log_path + ".trace"
     # A trace asked for is kept however the run ends; the run's line names the log of a
@@ -209,8 +241,8 @@ def fuzz_one(args, seed, stage_text, deadline):
     if not finding and not args.keep_logs and os.path.exists(log_path):
         os.unlink(log_path)
     kept = log_path if finding else trace_path if args.trace and os.path.exists(trace_path) else None
-    calls = int(last_match(r"gl_fuzz done .*calls=(\d+)", text) or
-                last_match(r"gl_fuzz frame \d+ seed=\d+ calls=(\d+)", text) or 0)
+    done = last_match(r"gl_fuzz done .*calls=(\d+)", text)
+    calls = int(done) if done else stored if stored is not None else int(last_match(FRAME_START_COUNT, text) or 0)
     return kind, calls, "seed %d (%.0fs): %s%s" % (seed, seconds, line, " [" + kept + "]" if kept else "")
 
 
@@ -222,7 +254,7 @@ def seeds_from(text):
 def fuzz(args):
     with open(os.path.join(HERE, "stage.lua")) as f:
         stage_text = f.read()
-    os.makedirs(args.out, exist_ok=True)
+    print("gl_fuzz: the logs go to " + args.out, flush=True)
     lock = threading.Lock()
     totals = {"runs": 0, CLEAN: 0, CRASH: 0, HANG: 0, STOPPED_BY_LIMIT: 0, "calls": 0}
     seeds = iter(seeds_from(args.seeds)) if args.seeds else None
@@ -268,16 +300,22 @@ def holds_traced_calls(path):
         return any(re.match(TRACED_CALL, line) for line in f)
 
 
-def trace_to_replay(path):
+def trace_to_replay(path, out):
     """The trace that --replay PATH means: PATH when it holds traced calls, else the trace
-    beside the log PATH; (None, why not) when neither is there to replay."""
+    beside the log PATH (which a clean run keeps without its log); a relative PATH not found
+    from here is looked for in the output directory `out`. (None, why not) when there is no
+    trace to replay."""
+    places = [path] if os.path.isabs(path) else [path, os.path.join(out, path)]
+    found = [place for place in places if os.path.isfile(place) or os.path.isfile(place + ".trace")]
+    if not found:
+        return None, ("no file %s to replay, nor a trace %s.trace beside it%s: a run keeps its log when it "
+                      "crashes or hangs (or with --keep-logs), and its trace with --trace" % (
+                          path, path, ", here or in " + out if len(places) > 1 else ""))
+    path = found[0]
     beside = path + ".trace"
-    if not os.path.isfile(path):
-        return None, "no file %s to replay" % path
-    if holds_traced_calls(path):
-        return path, None
-    if os.path.isfile(beside) and holds_traced_calls(beside):
-        return beside, None
+    for candidate in (path, beside):
+        if os.path.isfile(candidate) and holds_traced_calls(candidate):
+            return os.path.abspath(candidate), None
     if path.endswith(".trace"):
         return None, "%s holds no traced calls" % path
     return None, "%s holds no traced calls, nor is there a trace %s beside it that does (run the seed with --trace)" % (
@@ -327,7 +365,7 @@ def fault_kind(text):
 
 def replay(args):
     calls = traced_calls(args.replay, args.upto, args.since)
-    os.makedirs(args.out, exist_ok=True)
+    print("gl_fuzz: the replay goes to " + args.out, flush=True)
     if args.minimize:
         calls = minimize(args, calls)
     stage_text = replay_stage(calls)
@@ -335,8 +373,8 @@ def replay(args):
     with open(stage_path, "w") as f:
         f.write(stage_text)
     log_path = os.path.join(args.out, "replay.log")
-    status, seconds, text = run_game(args, stage_text, [], log_path)
-    kind, line = describe(status, text, args.timeout)
+    status, seconds, text, stored = run_game(args, stage_text, [], log_path)
+    kind, line = describe(status, text, args.timeout, stored)
     print("replay of %d calls from %s (%.0fs): %s [%s]" % (counted(calls), args.replay, seconds, line, log_path))
     print("%s %d calls and %d checks: %s" % ("cut down to" if args.minimize else "the replay made",
                                               counted(calls), len(calls) - counted(calls), stage_path))
@@ -348,12 +386,12 @@ def minimize(args, calls):
     log_path = os.path.join(args.out, "minimize.log")
 
     def fails(subset):
-        status, _, text = run_game(args, replay_stage(subset), [], log_path)
-        return describe(status, text, args.timeout)[0] == CRASH and fault_kind(text) == kind
+        status, _, text, stored = run_game(args, replay_stage(subset), [], log_path)
+        return describe(status, text, args.timeout, stored)[0] == CRASH and fault_kind(text) == kind
 
-    status, _, text = run_game(args, replay_stage(calls), [], log_path)
+    status, _, text, stored = run_game(args, replay_stage(calls), [], log_path)
     kind = fault_kind(text)
-    if describe(status, text, args.timeout)[0] != CRASH or kind is None:
+    if describe(status, text, args.timeout, stored)[0] != CRASH or kind is None:
         print("the replay of all %d calls does not crash" % counted(calls), flush=True)
         return calls
     chunk = len(calls) // 2
@@ -368,6 +406,32 @@ def minimize(args, calls):
                 i += chunk
         chunk //= 2
     return calls
+
+
+def default_out():
+    """The output directory when --out is not given: one per user in the temporary
+    directory, so that users of one machine neither share nor overwrite their logs."""
+    return os.path.join(tempfile.gettempdir(), "gl_fuzz-%d" % os.getuid())
+
+
+def make_out(path, given):
+    """Makes the output directory; returns why it cannot be used, or None. The default one
+    sits in a directory that every user writes to, so it is used only as a directory of
+    this user's that no one else can write to (not someone else's, nor a link placed
+    there)."""
+    try:
+        if given:
+            os.makedirs(path, exist_ok=True)
+            return None
+        os.mkdir(path, 0o700)
+    except FileExistsError:
+        pass
+    except OSError as e:
+        return "cannot make the output directory %s: %s" % (path, e.strerror)
+    info = os.lstat(path)
+    if not stat.S_ISDIR(info.st_mode) or info.st_uid != os.getuid() or info.st_mode & 0o022:
+        return "%s is not a directory of yours that only you can write to: remove it, or give --out" % path
+    return None
 
 
 def build_game(asan):
@@ -413,9 +477,10 @@ def main():
                    help="avoid the ways around the client-array record (see stage.lua)")
     p.add_argument("--timeout", type=float, default=900, help="seconds before a run counts as hung")
     p.add_argument("--keep-logs", action="store_true", help="keep the logs of clean runs too")
-    p.add_argument("--out", default="/tmp/gl_fuzz")
-    p.add_argument("--replay", help="a run's log (seed-7.log) or its trace (seed-7.log.trace): the traced "
-                   "calls to make alone")
+    p.add_argument("--out", help="the directory of the logs, traces and replays (default: gl_fuzz-UID "
+                   "in the temporary directory, $TMPDIR or /tmp, yours alone)")
+    p.add_argument("--replay", help="a run's log (seed-7.log, kept or not) or its trace (seed-7.log.trace), "
+                   "from here or in the output directory: the traced calls to make alone")
     p.add_argument("--upto", type=int, help="with --replay: the last frame to replay")
     p.add_argument("--since", type=int, help="with --replay: the first frame to replay")
     p.add_argument("--minimize", action="store_true", help="with --replay: drop every call the crash does not need")
@@ -424,10 +489,15 @@ def main():
         p.error("give --seeds, --minutes or --replay")
     if args.minutes is not None and not args.minutes > 0:
         p.error("--minutes must be more than 0")
+    out_given = args.out is not None
+    args.out = os.path.abspath(args.out or default_out())
     if args.replay:
-        args.replay, refusal = trace_to_replay(args.replay)
+        args.replay, refusal = trace_to_replay(args.replay, args.out)
         if refusal:
             p.error(refusal)
+    refusal = make_out(args.out, out_given)
+    if refusal:
+        p.error(refusal)
     if not os.environ.get("DISPLAY"):
         os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable] + sys.argv)
     if args.binary:

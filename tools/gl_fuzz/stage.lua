@@ -10,6 +10,11 @@
 -- AVOID_ARRAY_FAULTS; "profile" prints
 -- the functions that took the most time.
 --
+-- The count of calls made is stored as each call starts (data/gl_fuzz_count.lua), so that
+-- run.py tells after how many calls a run crashed. For the tool's own tests, the variable
+-- GL_FUZZ_CRASH_AT=N in the environment makes the run's call N a write through a null
+-- pointer in place of its gl call: a crash at a known count.
+--
 -- Everything random comes from the generator below, seeded from the command line, so a
 -- seed makes the same calls every run (the engine's math.random is seeded from the clock).
 local _, _, seed_arg, frames_arg, calls_arg = ...
@@ -24,6 +29,7 @@ local SEED = math.floor(tonumber(seed_arg) or 1)
 local FRAMES = math.floor(tonumber(frames_arg) or 300)
 local CALLS = math.floor(tonumber(calls_arg) or 2000)
 local TRACE = flags.trace
+local CRASH_AT = tonumber(os.getenv("GL_FUZZ_CRASH_AT"))
 local PROFILE = flags.profile and {}  -- seconds spent in each function
 
 -- Park and Miller's minimal standard generator: exact in doubles.
@@ -346,6 +352,13 @@ for k, v in pairs(gl) do if type(v) == "function" then FUNCTIONS[#FUNCTIONS + 1]
 table.sort(FUNCTIONS)
 
 local frame, calls_made, errors_raised = 0, 0, 0
+local ok_count, store_count = pcall(dofile, "data/gl_fuzz_count.lua")
+if not ok_count or type(store_count) ~= "function" then store_count = function() end end
+
+local function crash()
+  local ffi = require("ffi")
+  ffi.cast("volatile int*", 0)[0] = 1
+end
 
 -- Sequences that crash this Mesa inside the driver on valid calls are not made unless the
 -- word "mesa" is given: a list called while another is compiled (then a primitive begun
@@ -451,7 +464,9 @@ end
 local function call(where, fn, args, n)
   if avoid(fn, args) then return end
   calls_made = calls_made + 1
+  store_count(calls_made)
   if TRACE then trace(where, calls_made, fn, args, n) end
+  if calls_made == CRASH_AT then crash() end
   local started = PROFILE and os.clock()
   local ok, result = pcall(gl[fn], unpack(args, 1, n))
   if not ok then errors_raised = errors_raised + 1 end

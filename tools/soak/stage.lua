@@ -71,6 +71,9 @@ local function report()
   print(string.format("soak ms=%d texts=%d textures=%d sounds=%d loops=%d shots=%d keys=%d reloads=%d frame_ms=%.2f",
                       count.ms, count.texts, count.textures, count.sounds, count.loops, count.shots, count.keys,
                       count.reloads, mean))
+  -- The runner reads these lines through a pipe, which stdio fills a block at a time:
+  -- without this they would reach it a few minutes late.
+  io.stdout:flush()
   frame_ms, frames_since = 0, 0
 end
 
