@@ -13,6 +13,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include "bench/gl_bench_state.h"
 #include "vorn/window.h"
 #include "zemble/gl_common.h"
 
@@ -22,7 +23,7 @@ extern "C" {
 
 namespace {
 
-constexpr int kWidth = 1024, kHeight = 768;  // the game's window
+constexpr int kWidth = 1024, kHeight = 768;  // the game's window, unless another benchmark opened one
 constexpr int kTries = 5;                     // each figure the fastest of these
 constexpr int kRounds = 5;
 
@@ -69,22 +70,21 @@ void BM_GlCopyPixelsWindowBound(benchmark::State& state) {
   static bool opened =
       window()->Create(kWidth, kHeight, false, VornWindowSettings{0, false, 24, 8, 4.f / 3, 3.f / 4});
   if (!opened) return state.SkipWithError("no OpenGL window (run under a display)");
-  lua_State* L = luaL_newstate();
-  luaL_openlibs(L);
-  luaopen_opengl(L);
-  luaopen_opengl_ext(L);
-  lua_settop(L, 0);
+  lua_State* L = NewGlState();
   luaL_dostring(L, "gl.NewList(1, 'COMPILE') gl.CopyPixels(0, 0, 1e9, 1e9, 'COLOR') gl.EndList()");
+  int width = 0, height = 0;
+  GetCurrentDrawableSize(&width, &height);
+  std::string whole_window = "gl.CopyPixels(0, 0, " + std::to_string(width) + ", " + std::to_string(height) + ", 'COLOR')";
   for (auto _ : state) {
-    std::printf("\n%-38s %5s %-7s %9s %9s %8s %7s\n", "work", "zoom", "raster", "work ms", "window ms", "median",
+    std::printf("\nin a window of %d x %d\n", width, height);
+    std::printf("%-38s %5s %-7s %9s %9s %8s %7s\n", "work", "zoom", "raster", "work ms", "window ms", "median",
                 "target");
     for (Row const& row : rows) {
       std::string zoom = "gl.PixelZoom(" + std::to_string(row.zoom) + ", " + std::to_string(row.zoom) + ") ";
       std::vector<double> ratios, works, windows;
       for (int round = 0; round < kRounds; ++round) {
         double work = copy_ms(L, zoom + row.copy, row.raster, row.raster);
-        double whole = copy_ms(L, zoom + "gl.CopyPixels(0, 0, " + std::to_string(kWidth) + ", " +
-                                      std::to_string(kHeight) + ", 'COLOR')", 0, 0);
+        double whole = copy_ms(L, zoom + whole_window, 0, 0);
         works.push_back(work);
         windows.push_back(whole);
         ratios.push_back(work / whole);
