@@ -10,14 +10,7 @@
 
 namespace {
 
-// Every process of the system with its parent, as /proc showed them at one moment.
-constexpr size_t kMaxProcesses = 16384;
-struct ProcessTable {
-  size_t count = 0;
-  pid_t pid[kMaxProcesses];
-  pid_t parent[kMaxProcesses];
-};
-ProcessTable table;
+ChildProcessScratch shared_scratch;
 
 // The decimal number that `text` consists of, or -1.
 pid_t parsePid(char const* text) {
@@ -54,7 +47,7 @@ pid_t readParent(char const* pid_text) {
   return parent;
 }
 
-void readProcessTable() {
+void readProcessTable(ChildProcessScratch& table) {
   table.count = 0;
   int const dir = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return;
@@ -84,7 +77,7 @@ bool contains(ChildProcessList const& list, pid_t pid) {
 
 // Adds to `tree` every process of the table whose parent is already in it, until no
 // more join: a tree of any depth, in the order its levels were found.
-void addDescendants(ChildProcessList& tree) {
+void addDescendants(ChildProcessScratch const& table, ChildProcessList& tree) {
   for (size_t level_start = 0; level_start < tree.count;) {
     size_t const level_end = tree.count;
     for (size_t i = 0; i < table.count && tree.count < kMaxChildProcesses; ++i)
@@ -97,23 +90,41 @@ void addDescendants(ChildProcessList& tree) {
   }
 }
 
-}  // namespace
-
-void listChildProcesses(ChildProcessList& children) {
-  readProcessTable();
+void listChildren(ChildProcessScratch& table, ChildProcessList& children) {
+  readProcessTable(table);
   children.count = 0;
   pid_t const self = getpid();
   for (size_t i = 0; i < table.count && children.count < kMaxChildProcesses; ++i)
     if (table.parent[i] == self) children.pids[children.count++] = table.pid[i];
 }
 
-void killChildProcessesSince(ChildProcessList const& earlier) {
-  static ChildProcessList tree;  // static: too large for a signal handler's stack
-  listChildProcesses(tree);
-  size_t kept = 0;
-  for (size_t i = 0; i < tree.count; ++i)
-    if (!contains(earlier, tree.pids[i])) tree.pids[kept++] = tree.pids[i];
-  tree.count = kept;
-  addDescendants(tree);
+}  // namespace
+
+void listChildProcesses(ChildProcessList& children) { listChildren(shared_scratch, children); }
+
+void killChildProcessesSince(ChildProcessList const& earlier) { killChildProcessesSince(earlier, shared_scratch); }
+
+void killChildProcessesSince(ChildProcessList const& earlier, ChildProcessScratch& scratch) {
+  // Each pass stops what it found (a stopped process starts nothing more) and looks
+  // again, until a pass finds nothing new: a command that was starting its own when the
+  // table was read is then caught with it, where killing at once would hand that one to
+  // init. Then all of it is killed.
+  ChildProcessList& tree = scratch.tree;  // not on the stack: too large for a signal handler's
+  tree.count = 0;
+  constexpr int kMostPasses = 8;
+  for (int pass = 0; pass < kMostPasses; ++pass) {
+    ChildProcessList& found = scratch.found;
+    listChildren(scratch, found);
+    size_t kept = 0;
+    for (size_t i = 0; i < found.count; ++i)
+      if (!contains(earlier, found.pids[i])) found.pids[kept++] = found.pids[i];
+    found.count = kept;
+    addDescendants(scratch, found);
+    size_t const before = tree.count;
+    for (size_t i = 0; i < found.count && tree.count < kMaxChildProcesses; ++i)
+      if (!contains(tree, found.pids[i])) tree.pids[tree.count++] = found.pids[i];
+    if (tree.count == before) break;
+    for (size_t i = before; i < tree.count; ++i) kill(tree.pids[i], SIGSTOP);
+  }
   for (size_t i = 0; i < tree.count; ++i) kill(tree.pids[i], SIGKILL);
 }

@@ -7,6 +7,7 @@
 
 #include "zemble/crash_guard.h"
 #include "zemble/debug_911_on.h"
+#include "zemble/failure_end.h"
 #include "zemble/failure_state_call.h"
 #include "zemble/stack_trace.h"
 
@@ -50,7 +51,12 @@ void CrashHandler(char const* file, int line) {
 
 void disableStackTrace() { stack_trace_enabled = false; }
 
-void seriouslyCrash() { std::exit(-1); }
+// A path that the failure's end has taken over meanwhile stops here: the end exits.
+void seriouslyCrash() {
+  beginPathStep();
+  endPathStep();
+  std::exit(-1);
+}
 
 // Kept out of line and with a frame of its own while the tracer runs (no tail call):
 // the native trace counts its frames from here, so its first address is the return
@@ -73,6 +79,7 @@ void HandleFailure(char const* file, int line) {
     seriouslyCrash();
   }
   crashing = true;
+  noteFailurePlace(file, line);
   armCrashWatchdog();
   // A fault inside the scripts' state call comes here with the call's bound still
   // running; from here on the path has its own bounds. What the call started ends

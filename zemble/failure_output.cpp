@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "vorn/stdout_drain.h"
 #include "zemble/failure_signals.h"
 
 namespace {
@@ -128,7 +129,7 @@ void flushStdioWithin() {
     }
     if (saved >= 0) close(saved);
   } else if (writer == Writer::kPolled || writer == Writer::kTimed) {
-    writeWithin(stdout->_IO_write_base, pending);  // glibc: the pending bytes start there
+    DrainStandardOutput(writeWithin);
   }
   __fpurge(stdout);
 }
@@ -168,9 +169,10 @@ void writeBoundedOutput(char const* data, size_t size) {
 }
 
 void salvageStandardOutput() {
-  size_t const pending = __fpending(stdout);
-  if (pending > 0) writeWithin(stdout->_IO_write_base, pending);  // glibc: the pending bytes start there
+  DrainStandardOutput(writeWithin);
 }
+
+void writeStandardOutputRaw(char const* data, size_t size) { writeWithin(data, size); }
 
 void flushStandardOutput() {
   if (standardOutputIsBounded())

@@ -24,6 +24,9 @@ void writeBoundedOutput(char const* data, size_t size);
 // fflush(stdout), within the bound once standard output is bounded: what does not go
 // out in time is dropped.
 void flushStandardOutput();
+// Writes the bytes straight to standard output, bounded once it is, past stdio: for the
+// failure's end, after salvageStandardOutput. Takes no lock.
+void writeStandardOutputRaw(char const* data, size_t size);
 // For an exit that skips stdio (the watchdog's _exit): writes what stdio still holds for
 // standard output straight to it, as a bounded one within what is left of its bound.
 // Takes no lock, so safe inside a signal handler whatever the interrupted code was doing.

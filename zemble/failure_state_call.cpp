@@ -1,10 +1,12 @@
-// A timer, a hook and the commands' end: the bound on the failure's state call.
+// The watchdog's count, a hook and the commands' end: the bound on the failure's state call.
 #include "zemble/failure_state_call.h"
 
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <atomic>
 
 extern "C" {
 #include <luajit.h>
@@ -15,54 +17,37 @@ extern "C" {
 
 namespace {
 
-// The timer's signal (a real-time one of the path's own) is caught, not ignored, so a
-// command started from the call gets its default action back at exec.
-int timerSignal() { return stateCallTimerSignal(); }
+// The signal that interrupts the calling thread's waits (a real-time one of the path's
+// own) is caught, not ignored, so a command started from the call gets its default
+// action back at exec.
+int interruptSignal() { return stateCallTimerSignal(); }
 
-// How many firings, after the one that set the hook, the hook has to take over in; after
-// them the timer's handler goes on itself. Counted in firings, not in time: each is a
-// return of this thread to the interrupted code, where an interpreted instruction would
-// have run the hook.
-constexpr int kHookFirings = 5;
+// How many steps of the watchdog, after the one that set the hook, the hook has to take
+// over in; after them the watchdog goes on itself.
+constexpr int kHookSteps = 5;
 
 lua_State* volatile bounded_state = nullptr;
 StateCallOverrun on_overrun = nullptr;
 volatile sig_atomic_t overrun = 0;
-volatile sig_atomic_t firings = 0;
 volatile sig_atomic_t given_up = 0;  // the path has gone on without the call
-bool has_timer = false;
-timer_t timer;
+std::atomic<long> counted_ms{0};
+int steps_past = 0;
+pid_t calling_thread = 0;
 ChildProcessList children_before;  // the children that the call did not start
 volatile sig_atomic_t call_began = 0;
+ChildProcessScratch watchdog_scratch;  // the watchdog's own: the path's thread may be listing too
 
-void overrunHook(lua_State* running, lua_Debug*) { giveUpOnStateCall(running); }
-
-// Only system calls and lua_sethook, which Lua allows inside a signal handler (LuaJIT's
-// own interpreter stops a script on Ctrl-C this way). Every firing does it all again: a
-// command started meanwhile is killed too, and a wait entered just after one firing is
-// interrupted by the next.
-//
-// A C function that never returns (a pattern match that backtracks for ever, a wait that
-// restarts after EINTR) or a finalizer (the collector runs no hook) never reaches the
-// hook: then the handler itself goes on with the failure path, as the SIGSEGV handler
-// does, and leaves the call behind. The path touches no Lua state after that, and the
-// stuck call holds no lock of the C library that the path needs: LuaJIT allocates from
-// an allocator of its own, not from malloc.
-void onTimer(int) {
-  if (given_up) return;
-  overrun = 1;
-  killChildProcessesSince(children_before);
-  if (lua_State* state = bounded_state) lua_sethook(state, overrunHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
-  firings = firings + 1;
-  if (firings > kHookFirings) giveUpOnStateCall(nullptr);
+void overrunHook(lua_State* running, lua_Debug*) {
+  if (!bounded_state) {  // set just as the call returned
+    lua_sethook(running, nullptr, 0, 0);
+    return;
+  }
+  giveUpOnStateCall(running);
 }
 
-// After timer_delete no firing is left to come: a signal it had sent to this thread was
-// handled on the way back from the call.
-void stopTimer() {
-  if (has_timer) timer_delete(timer);
-  has_timer = false;
-}
+// Does nothing: a wait it lands in returns EINTR, and the engine's own waits then give up
+// (stateCallHasOverrun). Sent from outside it is dropped all the same.
+void onInterrupt(int, siginfo_t*, void*) {}
 
 }  // namespace
 
@@ -71,19 +56,20 @@ void beginBoundedStateCall(lua_State* state, StateCallOverrun overrun_action) {
   luaJIT_setmode(state, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
   on_overrun = overrun_action;
   overrun = 0;
-  firings = 0;
   given_up = 0;
+  steps_past = 0;
+  counted_ms.store(0);
   listChildProcesses(children_before);
   call_began = 1;
-  setFailureHandler(timerSignal(), onTimer, 0);  // a wait the timer lands in gives EINTR
+  calling_thread = gettid();
+  setFailureInfoHandler(interruptSignal(), onInterrupt, 0);  // a wait it lands in gives EINTR
   bounded_state = state;
-  has_timer = startThreadTimer(timerSignal(), {kFailureStateCallSeconds, 0}, {0, 100 * 1000 * 1000}, &timer);
 }
 
 void endBoundedStateCall() {
-  stopTimer();
-  if (lua_State* state = bounded_state) lua_sethook(state, nullptr, 0, 0);
+  lua_State* const state = bounded_state;
   bounded_state = nullptr;
+  if (state) lua_sethook(state, nullptr, 0, 0);
 }
 
 bool stateCallIsBounded() { return bounded_state != nullptr; }
@@ -92,19 +78,29 @@ void killStateCallCommands() {
   if (call_began) killChildProcessesSince(children_before);
 }
 
+void killStateCallCommandsAtTheEnd() {
+  if (call_began) killChildProcessesSince(children_before, watchdog_scratch);
+}
+
+// Every step past the bound does it all again: a command started meanwhile is killed
+// too, and a wait entered just after one step is interrupted by the next.
+bool stateCallBoundStep(long step_ms) {
+  lua_State* const state = bounded_state;
+  if (!state || given_up) return false;
+  if (counted_ms.fetch_add(step_ms) + step_ms < static_cast<long>(kFailureStateCallSeconds) * 1000) return false;
+  overrun = 1;
+  killChildProcessesSince(children_before, watchdog_scratch);
+  lua_sethook(state, overrunHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+  tgkill(getpid(), calling_thread, interruptSignal());
+  return ++steps_past > kHookSteps;
+}
+
 bool stateCallHasOverrun() { return overrun; }
 
 void giveUpOnStateCall(lua_State* running) {
   given_up = 1;
   endBoundedStateCall();
-  // Inside the timer's handler its signal is held until the handler returns, which it
-  // never does: let it through again, or the reporter would start with it blocked. No
-  // firing is left to come.
-  sigset_t timer_signal;
-  sigemptyset(&timer_signal);
-  sigaddset(&timer_signal, timerSignal());
-  pthread_sigmask(SIG_UNBLOCK, &timer_signal, nullptr);
-  killStateCallCommands();  // those started since the timer's last firing
+  killStateCallCommands();  // those started since the watchdog's last step
   on_overrun(running);
   _exit(255);  // the overrun action ends the process: never reached
 }

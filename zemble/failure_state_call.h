@@ -18,14 +18,18 @@ typedef void (*StateCallOverrun)(lua_State* running);
 // Starts the bound for a state call about to run in `state`:
 // - the JIT compiler is turned off and its compiled code flushed, since compiled code
 //   never runs a hook; what the call runs is interpreted (the process is ending anyway);
-// - after kFailureStateCallSeconds a timer aimed at this thread fires, and again every
-//   100 ms: it kills every command started since this call (with whatever those started),
-//   so a wait for one ends, interrupts any other wait (a read of a FIFO gives EINTR), and
-//   sets a hook that runs `overrun` at the scripts' next instruction;
-// - when five more firings pass without the hook running (the call is stuck in a C
-//   function or a finalizer), the timer's handler runs `overrun` itself, with null.
+// - the watchdog thread (crash_guard.h) counts the call's time in its steps. After
+//   kFailureStateCallSeconds, and at each step after that, it kills every command started
+//   since this call (with whatever those started), so a wait for one ends, interrupts
+//   any other wait of the calling thread by a signal (a read of a FIFO gives EINTR), and
+//   sets a hook that runs `overrun` at the scripts' next instruction. None of this needs
+//   a timer, a signal that the scripts can block, or a queued signal: only the
+//   interruption does, and without it the rest still holds;
+// - when five more steps pass without the hook running (the call is stuck in a C
+//   function, a finalizer or compiled code that the scripts turned the JIT back on for),
+//   the watchdog finishes the failure's end itself (failure_end.h).
 void beginBoundedStateCall(lua_State* state, StateCallOverrun overrun);
-// The state call returned: the timer and the hook are gone. The commands it started are
+// The state call returned: the bound and the hook are gone. The commands it started are
 // still known: the failure path kills them (killStateCallCommands).
 void endBoundedStateCall();
 
@@ -34,12 +38,19 @@ bool stateCallIsBounded();
 
 // Kills every command that the failure's state call started, with whatever those
 // started, once such a call has begun; what the scripts detached (`&`, `setsid -f`) is
-// no longer a descendant and stays. Safe inside a signal handler.
+// no longer a descendant and stays. Safe inside a signal handler. The second form is the
+// failure's end's, on the watchdog's thread, with room of its own.
 void killStateCallCommands();
+void killStateCallCommandsAtTheEnd();
+
+// One step of the watchdog, `step_ms` long as it counts: runs the bound of a state call
+// under way. True when the call is stuck where no hook runs, so the watchdog must finish
+// the failure's end.
+bool stateCallBoundStep(long step_ms);
 
 // True once the running state call has overrun its bound: a wait of the engine's own
 // that the timer interrupted gives up then, through giveUpOnStateCall.
 bool stateCallHasOverrun();
-// Stops the timer, kills what the call started and runs `overrun` with `running`. Never
-// returns; safe inside the timer's handler.
+// Ends the bound, kills what the call started and runs `overrun` with `running`. Never
+// returns.
 [[noreturn]] void giveUpOnStateCall(lua_State* running);

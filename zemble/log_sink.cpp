@@ -29,11 +29,21 @@ void ods(std::string const& text) {
     std::puts(text.c_str());
 }
 
+// The entry is copied, and the one it pushes out freed, outside the change itself: the
+// change allocates only when the record needs room of its own (debug_911_on.h).
 void log_to_debugstring(std::string const& line) {
   ods(line);
+  std::string entry(line);
+  if (!beginRecordChange(&entry)) return;  // the failure's end is writing the record
   std::deque<std::string>& record = dbgrecord();
-  record.push_back(line);
-  if (record.size() > kDebugRecordLines) record.pop_front();
+  record.push_back(std::move(entry));
+  std::string evicted;
+  if (record.size() > kDebugRecordLines) {
+    recordEvicting();
+    evicted = std::move(record.front());
+    record.pop_front();
+  }
+  endRecordChange();
 }
 
 void fatal(std::string const& text) {

@@ -3,6 +3,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <linux/close_range.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,6 +22,8 @@
 #include "zemble/init.h"
 #include "zemble/parse.h"
 #include "zemble/uncaught_exception.h"
+
+extern char** environ;
 
 ARGS_DEFINE_BOOL(addr2line, false, "Call addr2line for stack traces");
 
@@ -57,8 +61,8 @@ std::string const directory_delimiter = "/";
 
 // Marks every descriptor above standard error close-on-exec, so a program started from
 // here holds standard input, output and error and nothing else: no socket or pipe that a
-// script opened (lua-socket's are not close-on-exec) outlives the game in it. The child
-// still writes its own lines through them until exec. One system call where the kernel
+// script opened (lua-socket's are not close-on-exec) outlives the game in it. It runs in
+// this process, which is ending, just before the program starts. One system call where the kernel
 // has close_range (5.11 on); else every descriptor that /proc/self/fd lists, since the
 // descriptor limit says nothing of those opened before it was lowered; without /proc,
 // every descriptor up to the higher of the two limits. System calls only, on a buffer of
@@ -111,6 +115,8 @@ void set_exename(int* argc, char const*** argv) {
 
 std::string exename() { return loc_exename; }
 
+char const* executablePathText() { return loc_exename.c_str(); }
+
 int exesize() {
   CHECK(loc_exename.size());
   struct stat info;
@@ -150,6 +156,27 @@ void makeConfigDirectory() {
 
 int wrap_mkdir(std::string const& path) { return mkdir(path.c_str(), 0700); }
 
+bool startProgram(char const* path, char const* const* argv) {
+  // posix_spawn starts the program from a child that shares this process's memory until
+  // its exec, runs no atfork handler and takes no lock of malloc's, so it starts even
+  // while another thread, or the code a signal's handler interrupted, holds one. The
+  // child's signal handlers go back to their default actions before the exec, ignored
+  // signals stay ignored, and it starts with no signal blocked. A program that cannot be
+  // run is reported here, as the exec's error. Every descriptor but the standard three is
+  // close-on-exec first: this process is ending, and the program must hold none of them.
+  closeOnExecAboveStandardError();
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  pid_t pid;
+  int const error = posix_spawn(&pid, path, nullptr, &attributes, const_cast<char* const*>(argv), environ);
+  posix_spawnattr_destroy(&attributes);
+  return error == 0;
+}
+
 void SpawnProcess(std::string const& path, std::vector<std::string> const& args) {
   std::vector<char const*> argv;
   argv.push_back(path.c_str());
@@ -157,19 +184,15 @@ void SpawnProcess(std::string const& path, std::vector<std::string> const& args)
   argv.push_back(nullptr);
   std::string const fallback = "/usr/games/" + path;
 
-  // Lines still buffered would otherwise be written twice: once by each process.
-  flushStandardOutput();
-  if (fork() != 0) return;
-  closeOnExecAboveStandardError();
-  // A successful execv discards whatever is still buffered: flush each line first. The
-  // failure path's signal handlers return to their default actions at execv.
+  // Each line goes out before the program starts, so its own output comes after it.
   LOGF("trying to execv\n");
   flushStandardOutput();
-  execv(path.c_str(), const_cast<char* const*>(argv.data()));
+  if (startProgram(path.c_str(), argv.data())) return;
   LOGF("execv failed :(\n");
   flushStandardOutput();
-  execv(fallback.c_str(), const_cast<char* const*>(argv.data()));
+  if (startProgram(fallback.c_str(), argv.data())) return;
   LOGF("execv *really* failed\n");
+  flushStandardOutput();
 }
 
 void outputDebugString(std::string const& text) {
@@ -178,13 +201,13 @@ void outputDebugString(std::string const& text) {
 }
 
 SignalHandler::SignalHandler() {
+  startCrashWatchdog();
   installSegvHandler(signal_h);
   installTerminateHandler();
 }
 
 void SignalHandler::signal_h(int signal) {
   enterSegvHandler();
-  armCrashWatchdog();
   disableStackTrace();
   CHECK(0);
 }

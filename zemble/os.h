@@ -43,9 +43,17 @@ bool homeIsSet();
 int wrap_mkdir(std::string const& path);
 
 // Starts `path` (relative to the working directory, else under /usr/games/) with
-// `args` and does not wait. When neither can be started, returns in the child
-// process too: the caller must end the process.
+// `args` and does not wait; the program holds standard input, output and error and no
+// other descriptor of this process. Logs "trying to execv", and when the first or both
+// cannot be started, "execv failed :(" and "execv *really* failed"; no second process
+// ever returns here.
 void SpawnProcess(std::string const& path, std::vector<std::string> const& args);
+// Starts the program at `path` with the null-terminated `argv`, with no signal blocked,
+// and does not wait; false when it cannot be run. No allocation, no lock and no atfork
+// handler: safe for the failure's end, whatever another thread holds.
+bool startProgram(char const* path, char const* const* argv);
+// The executable's path as set_exename found it, for code that must not allocate.
+char const* executablePathText();
 
 // Prints `text` with exactly one newline at its end.
 void outputDebugString(std::string const& text);

@@ -10,6 +10,7 @@
 #include <exception>
 #include <typeinfo>
 
+#include "zemble/crash_guard.h"
 #include "zemble/debug.h"
 #include "zemble/failure_signals.h"
 
@@ -53,7 +54,11 @@ void describeCurrentException() {
   _exit(255);
 }
 
-void onForwardedException(int) { failWithTheException(); }
+// Only another thread of this process hands an exception over: the signal sent from
+// outside is dropped (there is no exception to report).
+void onForwardedException(int, siginfo_t* info, void*) {
+  if (sentByThisProcess(info)) failWithTheException();
+}
 
 [[noreturn]] void onTerminate() {
   describeCurrentException();
@@ -65,12 +70,12 @@ void onForwardedException(int) { failWithTheException(); }
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, nullptr);
   if (!failureHasBegun()) tgkill(getpid(), getpid(), forwardSignal());
-  for (;;) pause();
+  parkThisThread();
 }
 
 }  // namespace
 
 void installTerminateHandler() {
-  setFailureHandler(forwardSignal(), onForwardedException, SA_NODEFER);
+  setFailureInfoHandler(forwardSignal(), onForwardedException, SA_NODEFER | SA_RESTART);
   std::set_terminate(onTerminate);
 }

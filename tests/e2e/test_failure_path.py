@@ -112,24 +112,28 @@ ENDLESS_SIGWAIT = """ffi.cdef("int sigemptyset(void*); int sigaddset(void*, int)
 # frames before the failure), a wait for a command, a read of a command that never ends,
 # and calls that never come back to the interpreter (no hook runs in a C function or in a
 # finalizer), one of them after resetting alarm(). UI_Loop writes "marker" just before it
-# fails; the signal is sent a second after that.
+# fails; the signal is sent a second after that. The last column says whether the path
+# goes on in order (the hook runs, or the wait ends once its command is killed) or is cut
+# short, its end finished by the watchdog.
 STALLING_STATE_CALLS = (
-    ("a loop", "spin(math.huge)", signal.SIGTERM),
-    ("os.execute", 'os.execute("sleep 60; sleep 60")', signal.SIGTERM),
-    ("an io.popen read", 'io.popen("while :; do sleep 1; done"):read("*a")', signal.SIGTERM),
-    ("a long C call", ENDLESS_FIND, signal.SIGTERM),
-    ("a C wait restarted after EINTR", ENDLESS_SIGWAIT, signal.SIGUSR1),
+    ("a loop", "spin(math.huge)", signal.SIGTERM, True),
+    ("os.execute", 'os.execute("sleep 60; sleep 60")', signal.SIGTERM, True),
+    ("an io.popen read", 'io.popen("while :; do sleep 1; done"):read("*a")', signal.SIGTERM, True),
+    ("a long C call", ENDLESS_FIND, signal.SIGTERM, False),
+    ("a C wait restarted after EINTR", ENDLESS_SIGWAIT, signal.SIGUSR1, False),
     ("a finalizer loop", "local p = newproxy(true) getmetatable(p).__gc = function() spin(math.huge) end "
-                         "p = nil collectgarbage()", signal.SIGTERM),
+                         "p = nil collectgarbage()", signal.SIGTERM, False),
     ("an ffi.gc finalizer loop", 'ffi.gc(ffi.new("char[1]"), function() spin(math.huge) end) collectgarbage()',
-     signal.SIGTERM),
+     signal.SIGTERM, False),
     ("alarm(0), then a long C call", 'ffi.cdef("unsigned alarm(unsigned);") ffi.C.alarm(0) ' + ENDLESS_FIND,
-     signal.SIGTERM),
+     signal.SIGTERM, False),
     ("alarm(1), then a long C call", 'ffi.cdef("unsigned alarm(unsigned);") ffi.C.alarm(1) ' + ENDLESS_FIND,
-     signal.SIGTERM),
-    ("os.execute, then SIGHUP", 'os.execute("sleep 60; sleep 60")', signal.SIGHUP),
-    ("os.execute, then SIGQUIT", 'os.execute("sleep 60; sleep 60")', signal.SIGQUIT),
+     signal.SIGTERM, False),
+    ("os.execute, then SIGHUP", 'os.execute("sleep 60; sleep 60")', signal.SIGHUP, True),
+    ("os.execute, then SIGQUIT", 'os.execute("sleep 60; sleep 60")', signal.SIGQUIT, True),
 )
+NOT_IN_TIME = "the scripts did not give their state string in time (within 3 s)"
+CUT_SHORT = "Failure path cut short: "
 STALLED_STATE_CALL = HANDLERS + """
 local ffi = require("ffi")
 local function spin(n) local i = 0 while i < n do i = i + 1 end return i end
@@ -260,7 +264,9 @@ def read(path):
         return f.read()
 
 
-class FailurePath(unittest.TestCase):
+class FailurePathCase(unittest.TestCase):
+    """Runs of the game that fail, and what their output says."""
+
     def setUp(self):
         self.game = None
         self.dumps = []
@@ -325,6 +331,9 @@ class FailurePath(unittest.TestCase):
         self.assertEqual("", lines[1 + len(addresses)])
         return lines[2 + len(addresses):]
 
+
+
+class FailurePath(FailurePathCase):
     def test_failing_script_call_writes_the_dump_and_starts_the_reporter(self):
         result = self.run_game(SCRIPT_ERROR)
         out = result.stdout
@@ -461,7 +470,7 @@ class FailurePath(unittest.TestCase):
         # A signal that would end the process by default (a quit signal, a terminal's
         # hang-up, Ctrl-\) changes nothing during the stall: the path still ends in order.
         # Standard output is a file, whose lines stdio holds back until the exit.
-        for stall, body, number in STALLING_STATE_CALLS:
+        for stall, body, number, in_order in STALLING_STATE_CALLS:
             with self.subTest(stall=stall, signal=number.name):
                 game = Game(stage=STALLED_STATE_CALL % body)
                 self.addCleanup(game.cleanup)
@@ -476,8 +485,16 @@ class FailurePath(unittest.TestCase):
                 result = self.finish_alone(proc, game, timeout=20)
                 self.assertEqual(255, result.status, result.stdout)
                 self.assertIn("Crash\n", result.stdout)
-                self.assertIn("the scripts did not give their state string in time (within 3 s)\n", result.stdout)
+                if in_order:
+                    self.assertIn(NOT_IN_TIME + "\n", result.stdout)
+                    self.assertNotIn(CUT_SHORT, result.stdout)
+                else:
+                    self.assertIn("\n" + CUT_SHORT + NOT_IN_TIME, result.stdout)
                 self.assertIsNotNone(result.dump_path(), result.stdout)
+                if not in_order:
+                    dump = read(result.dump_path())
+                    self.assertRegex(dump, r"\nCrash\ndata/stage\.lua:\d+: boom in the loop\n")
+                    self.assertTrue(dump.split("\n")[-2].startswith(CUT_SHORT + NOT_IN_TIME), dump[-300:])
                 self.assertEqual(6, len(result.reporter_args()))
                 self.assertLess(time.time() - failed_at, 10, "the reporter started after the watchdog's period")
                 # Nothing the state call started is left: the game's group empties once
@@ -724,6 +741,165 @@ class FailurePath(unittest.TestCase):
         for name in ("GetDesktopDirectory", "GetConfigDirectory", "MakeConfigDirectory"):
             self.assertRegex(out, name + r" false .*HOME is not set")
         self.assertEqual(sorted(["Corvine.ttf", "data", "reporter", "zemble"]), sorted(os.listdir(self.game.workdir)))
+
+
+# Pieces of the compromised cases below: a thread made through ffi whose start function
+# is a C library's or the C++ library's own (std::terminate), and the script's signal mask.
+FFI_THREADS = """
+ffi.cdef[[
+void* malloc(size_t); void free(void*); void abort(void); int raise(int); size_t strlen(const char*);
+void terminate(void) __asm__("_ZSt9terminatev");
+int pthread_create(unsigned long*, void*, void*, void*);
+int sigfillset(void*); int sigprocmask(int, const void*, void*);
+]]
+local function start_thread(fn, arg)
+  local id = ffi.new("unsigned long[1]")
+  assert(ffi.C.pthread_create(id, nil, ffi.cast("void*", fn), ffi.cast("void*", arg or 0)) == 0)
+end
+local function block_every_signal()
+  local all = ffi.new("char[128]") ffi.C.sigfillset(all) ffi.C.sigprocmask(0, all, nil)
+end
+"""
+# The failure's state call under STALLED_STATE_CALL (UI_Loop writes "marker", then fails).
+JIT_MALLOC_LOOP = "jit.on() while true do ffi.C.free(ffi.C.malloc(65536)) end"
+# std::terminate on a thread of its own, during play: the main thread is in its frame loop.
+TERMINATE_ON_A_THREAD = HANDLERS + 'local ffi = require("ffi")' + FFI_THREADS + """
+local passes = 0
+function fuckshit() return "" end
+function UI_Loop()
+  passes = passes + 1
+  if passes == 20 then io.open("marker", "w"):close() start_thread(ffi.C.terminate) end
+end
+"""
+# Plays until the test writes "quit"; "marker" once it is well inside the frame loop.
+PLAYS_UNTIL_TOLD = HANDLERS + """
+local passes = 0
+function fuckshit() return "" end
+function UI_Loop()
+  passes = passes + 1
+  if passes == 20 then io.open("marker", "w"):close() end
+  if passes > 20 and io.open("quit") then TriggerExit() end
+end
+"""
+
+
+def send_after_a_second(*numbers):
+    def send(proc):
+        time.sleep(1)
+        for number in numbers:
+            proc.send_signal(number)
+            time.sleep(0.2)
+    return send
+
+
+def stop_then_continue(proc):
+    """Stops the game a second into its failure for longer than the watchdog's whole
+    period, then lets it go on: the time it reports within counts from the continue."""
+    time.sleep(1)
+    proc.send_signal(signal.SIGSTOP)
+    time.sleep(WATCHDOG_SECONDS + 2)
+    proc.send_signal(signal.SIGCONT)
+    return time.time()
+
+
+# Failures in a compromised context: the path meets a lock that the interrupted code holds,
+# a signal mask or a queued-signal limit of the scripts', a stop, abort(), a second failing
+# thread, the program's own signals sent from outside. Each row: its name, the start
+# script, a wrapper, what the test does once the failure has begun, how many runs (a race
+# needs several), and whether the path must end in order (False: the watchdog may cut it
+# short; None: either). Every run ends with 255, the dump and the reporter within the
+# watchdog's period, and nothing of the state call's left running.
+COMPROMISED_FAILURES = (
+    ("the JIT malloc loop", STALLED_STATE_CALL % (FFI_THREADS + JIT_MALLOC_LOOP), (), None, 4, False),
+    ("std::terminate on an ffi thread", TERMINATE_ON_A_THREAD, (), None, 6, None),
+    ("abort() after io.popen", STALLED_STATE_CALL % (FFI_THREADS + 'io.popen("sleep 60") ffi.C.abort()'),
+     (), None, 2, False),
+    ("abort() on another thread during os.execute",
+     STALLED_STATE_CALL % (FFI_THREADS + 'start_thread(ffi.C.abort) os.execute("sleep 60")'), (), None, 2, False),
+    ("a stuck loop without queued signals", STALLED_STATE_CALL % "spin(math.huge)", ("prlimit", "--sigpending=0"),
+     None, 2, True),
+    ("os.execute without queued signals", STALLED_STATE_CALL % 'os.execute("sleep 60")', ("prlimit", "--sigpending=0"),
+     None, 1, True),
+    ("a stop and continue", STALLED_STATE_CALL % 'os.execute("sleep 60; sleep 60")', (), stop_then_continue, 1, True),
+    ("raise(SIGSEGV) on another thread during the state call",
+     STALLED_STATE_CALL % (FFI_THREADS + 'start_thread(ffi.C.raise, 11) os.execute("sleep 2")'), (), None, 3, True),
+    ("strlen(NULL) on another thread during the state call",
+     STALLED_STATE_CALL % (FFI_THREADS + 'start_thread(ffi.C.strlen) os.execute("sleep 2")'), (), None, 3, True),
+    ("every signal blocked, then a loop", STALLED_STATE_CALL % (FFI_THREADS + "block_every_signal() spin(math.huge)"),
+     (), send_after_a_second(signal.SIGTERM), 1, True),
+    ("SIGRTMIN+1 and SIGRTMIN+2 during a stall", STALLED_STATE_CALL % 'os.execute("sleep 60; sleep 60")', (),
+     send_after_a_second(signal.SIGRTMIN + 1, signal.SIGRTMIN + 2, signal.SIGRTMIN + 4, signal.SIGABRT), 2, True),
+)
+
+
+class CompromisedFailurePath(FailurePathCase):
+    def wait_for_marker(self, proc, game):
+        deadline = time.time() + 60
+        while not os.path.exists(game.path("marker")) and time.time() < deadline and proc.poll() is None:
+            time.sleep(0.02)
+        self.assertTrue(os.path.exists(game.path("marker")), "the game never reached its failure")
+        return os.path.getmtime(game.path("marker"))
+
+    def assert_group_empties(self, group):
+        deadline = time.time() + 10
+        while process_group_exists(group) and time.time() < deadline:
+            time.sleep(0.05)
+        self.assertFalse(process_group_exists(group), "something the game started is still running")
+
+    def test_each_compromised_failure_ends_with_the_dump_and_the_reporter_within_the_bound(self):
+        for name, stage, wrapper, during, runs, in_order in COMPROMISED_FAILURES:
+            if wrapper and not shutil.which(wrapper[0]):
+                continue
+            for run in range(runs):
+                with self.subTest(case=name, run=run):
+                    game = Game(stage=stage)
+                    self.addCleanup(game.cleanup)
+                    proc = self.start_alone(game, wrapper=wrapper)
+                    self.addCleanup(lambda group=proc.pid: process_group_exists(group) and os.killpg(group, signal.SIGKILL))
+                    began = self.wait_for_marker(proc, game)
+                    if during:
+                        began = during(proc) or began
+                    result = self.finish_alone(proc, game, timeout=60)
+                    self.assertEqual(255, result.status, result.stdout[-3000:])
+                    dump = result.dump_path()
+                    self.assertIsNotNone(dump, result.stdout[-3000:])
+                    args = result.reporter_args(wait=10)
+                    self.assertIsNotNone(args, "the reporter was not started")
+                    self.assertEqual(["lumen_drift", dump, "lumen_drift-1.0"], args[:3])
+                    self.assertEqual(6, len(args), args)
+                    # The dump and the reporter come within the period (file times, as the
+                    # kernel set them); a loaded machine starts the reporter's shell late.
+                    self.assertLess(os.path.getmtime(dump) - began, WATCHDOG_SECONDS)
+                    self.assertLess(os.path.getmtime(game.path("reporter_args.txt")) - began, WATCHDOG_SECONDS + 10)
+                    self.assert_group_empties(proc.pid)
+                    # One path: one dump, never the second entry's line.
+                    self.assertEqual(1, result.stdout.count("Wrote debug dump to "), result.stdout[-3000:])
+                    self.assertNotIn("Error in crash handling", result.stdout)
+                    if in_order is True:
+                        self.assertNotIn(CUT_SHORT, result.stdout)
+                        self.assertRegex(result.stdout, r"\nEnd of stack\n")
+                    written = read(dump)
+                    out = result.stdout
+                    if CUT_SHORT in out and out.index(CUT_SHORT) < out.index("Wrote debug dump to "):
+                        # The end wrote the dump: it holds what was logged up to the
+                        # failure, then why the path was cut short.
+                        self.assertIn("\n" + CUT_SHORT, written)
+                        self.assertTrue(written.split("\n")[-2].startswith(CUT_SHORT), written[-500:])
+                    self.assertIn("Corvine.ttf\n", written)
+
+    def test_the_programs_signals_sent_from_outside_during_play_change_nothing(self):
+        game = Game(stage=PLAYS_UNTIL_TOLD)
+        self.addCleanup(game.cleanup)
+        proc = self.start_alone(game)
+        self.addCleanup(lambda group=proc.pid: process_group_exists(group) and os.killpg(group, signal.SIGKILL))
+        self.wait_for_marker(proc, game)
+        proc.send_signal(signal.SIGRTMIN + 4)
+        time.sleep(1)
+        game.write("quit", "")
+        result = self.finish_alone(proc, game, timeout=60)
+        self.assertEqual(0, result.status, result.stdout[-3000:])
+        self.assertNotIn("Error at", result.stdout)
+        self.assertIsNone(result.reporter_args(wait=0.5))
 
 
 @unittest.skipUnless(hasattr(os, "geteuid") and os.geteuid() == 0 and shutil.which("unshare"),

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -126,14 +127,13 @@ TEST(SpawnProcess, StartsTheProgramWithItsArgumentsWithoutWaiting) {
   EXPECT_EQ("trying to execv\n", run.out);
 }
 
-TEST(SpawnProcess, WhenNothingStartsTheChildLogsThreeLinesAndReturnsToTheCaller) {
+TEST(SpawnProcess, WhenNothingStartsItLogsThreeLinesAndReturnsWithNoSecondProcess) {
   ChildRun run = runInChild([] {
     pid_t const parent = getpid();
     SpawnProcess("no-such-program-here", {"x"});
-    if (getpid() != parent) std::exit(7);  // the child, back in the caller
+    if (getpid() != parent) std::exit(7);  // a second process back in the caller
     int status = 0;
-    wait(&status);
-    std::exit(WIFEXITED(status) && WEXITSTATUS(status) == 7 ? 0 : 1);
+    std::exit(waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD ? 0 : 1);  // nothing was left running
   });
   EXPECT_EQ(0, run.status);
   EXPECT_EQ("trying to execv\nexecv failed :(\nexecv *really* failed\n", run.out);
