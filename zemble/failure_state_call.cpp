@@ -88,9 +88,11 @@ bool stateCallBoundStep(long step_ms) {
   lua_State* const state = bounded_state;
   if (!state || given_up) return false;
   if (counted_ms.fetch_add(step_ms) + step_ms < static_cast<long>(kFailureStateCallSeconds) * 1000) return false;
+  // The hook first: a wait that ends once its command is killed goes back to the
+  // scripts, whose next instruction must find it there.
   overrun = 1;
-  killChildProcessesSince(children_before, watchdog_scratch);
   lua_sethook(state, overrunHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+  killChildProcessesSince(children_before, watchdog_scratch);
   tgkill(getpid(), calling_thread, interruptSignal());
   return ++steps_past > kHookSteps;
 }

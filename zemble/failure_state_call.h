@@ -10,9 +10,10 @@ extern "C" {
 // Seconds the state call may take while a failure is handled.
 constexpr unsigned kFailureStateCallSeconds = 3;
 
-// What runs once the state call has overrun, with the Lua thread that was running, or
-// null when the call was stuck where no hook runs (a C function, a finalizer): then no
-// Lua state may be touched any more. It ends the process and does not return.
+// What runs once the state call has overrun, with the Lua thread that was running (the
+// hook's, or the one a wait of the engine's gave up in). A call stuck where no hook runs
+// never gets here: the watchdog finishes the path itself. It ends the process and does
+// not return.
 typedef void (*StateCallOverrun)(lua_State* running);
 
 // Starts the bound for a state call about to run in `state`:

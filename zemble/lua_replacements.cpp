@@ -1,8 +1,6 @@
 // The engine's own print, math.random, math.randomseed, os.execute and os.exit.
 #include "zemble/lua_replacements.h"
 
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +15,7 @@ extern "C" {
 #include "vorn/log.h"
 #include "zemble/debug.h"
 #include "zemble/failure_state_call.h"
+#include "zemble/os.h"
 #include "zemble/random_state.h"
 
 int print_replacement(lua_State* L) {
@@ -80,18 +79,11 @@ namespace {
 // SIGQUIT stays as it is, so a quit signal during the command reaches the program's own
 // handler and what that handler sets for a second signal holds afterwards.
 int runShellCommand(lua_State* L, char const* command) {
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
   // The command starts with no signal blocked; caught signals are at their default
   // action in it from its exec on.
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   char const* argv[] = {"sh", "-c", command, nullptr};
   pid_t pid;
-  int const error = posix_spawn(&pid, "/bin/sh", nullptr, &attributes, const_cast<char* const*>(argv), environ);
-  posix_spawnattr_destroy(&attributes);
+  int const error = spawnProgram(&pid, "/bin/sh", argv);
   // A shell that cannot be started counts as one that exited with 127, as in system().
   if (error != 0) return W_EXITCODE(127, 0);
   int status;

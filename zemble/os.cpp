@@ -156,25 +156,30 @@ void makeConfigDirectory() {
 
 int wrap_mkdir(std::string const& path) { return mkdir(path.c_str(), 0700); }
 
-bool startProgram(char const* path, char const* const* argv) {
+int spawnProgram(pid_t* pid, char const* path, char const* const* argv) {
   // posix_spawn starts the program from a child that shares this process's memory until
   // its exec, runs no atfork handler and takes no lock of malloc's, so it starts even
   // while another thread, or the code a signal's handler interrupted, holds one. The
   // child's signal handlers go back to their default actions before the exec, ignored
   // signals stay ignored, and it starts with no signal blocked. A program that cannot be
-  // run is reported here, as the exec's error. Every descriptor but the standard three is
-  // close-on-exec first: this process is ending, and the program must hold none of them.
-  closeOnExecAboveStandardError();
+  // run is reported here, as the exec's error.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-  pid_t pid;
-  int const error = posix_spawn(&pid, path, nullptr, &attributes, const_cast<char* const*>(argv), environ);
+  int const error = posix_spawn(pid, path, nullptr, &attributes, const_cast<char* const*>(argv), environ);
   posix_spawnattr_destroy(&attributes);
-  return error == 0;
+  return error;
+}
+
+bool startProgram(char const* path, char const* const* argv) {
+  // Every descriptor but the standard three is close-on-exec first: this process is
+  // ending, and the program must hold none of them.
+  closeOnExecAboveStandardError();
+  pid_t pid;
+  return spawnProgram(&pid, path, argv) == 0;
 }
 
 void SpawnProcess(std::string const& path, std::vector<std::string> const& args) {

@@ -2,6 +2,8 @@
 // configuration and desktop directories, and starting another program.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -48,9 +50,13 @@ int wrap_mkdir(std::string const& path);
 // cannot be started, "execv failed :(" and "execv *really* failed"; no second process
 // ever returns here.
 void SpawnProcess(std::string const& path, std::vector<std::string> const& args);
-// Starts the program at `path` with the null-terminated `argv`, with no signal blocked,
-// and does not wait; false when it cannot be run. No allocation, no lock and no atfork
-// handler: safe for the failure's end, whatever another thread holds.
+// Starts the program at `path` with the null-terminated `argv`, with no signal blocked
+// and caught signals at their default actions, and does not wait; gives posix_spawn's
+// error (0 once it runs) and the child in `pid`. No allocation, no lock and no atfork
+// handler: safe whatever another thread or the interrupted code holds.
+int spawnProgram(pid_t* pid, char const* path, char const* const* argv);
+// spawnProgram for a program that holds standard input, output and error and no other
+// descriptor of this process (the failure path's reporter); false when it cannot be run.
 bool startProgram(char const* path, char const* const* argv);
 // The executable's path as set_exename found it, for code that must not allocate.
 char const* executablePathText();
