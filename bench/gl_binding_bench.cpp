@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/gl_bench_state.h"
 #include "vorn/window.h"
 #include "zemble/gl_common.h"
 
@@ -92,11 +93,7 @@ void BM_GlBindingPerCall(benchmark::State& state) {
     state.SkipWithError("no OpenGL window (run under a display)");
     return;
   }
-  lua_State* L = luaL_newstate();
-  luaL_openlibs(L);
-  luaopen_opengl(L);
-  luaopen_opengl_ext(L);
-  lua_settop(L, 0);
+  lua_State* L = NewGlState();
   lua_pushcfunction(L, [](lua_State*) { return 0; });
   lua_setglobal(L, "empty");
 

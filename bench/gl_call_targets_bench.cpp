@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/gl_bench_state.h"
 #include "vorn/window.h"
 #include "zemble/gl_common.h"
 
@@ -112,11 +113,7 @@ double median(std::vector<double> v) {
 void BM_GlCallTargets(benchmark::State& state) {
   static bool opened = window()->Create(64, 48, false, VornWindowSettings{0, false, 24, 8, 4.f / 3, 3.f / 4});
   if (!opened) return state.SkipWithError("no OpenGL window (run under a display)");
-  lua_State* L = luaL_newstate();
-  luaL_openlibs(L);
-  luaopen_opengl(L);
-  luaopen_opengl_ext(L);
-  lua_settop(L, 0);
+  lua_State* L = NewGlState();
   lua_register(L, "empty", empty);
   lua_register(L, "plain_color", plain_color);
   lua_register(L, "plain_enable", plain_enable);

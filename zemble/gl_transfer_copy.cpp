@@ -150,39 +150,85 @@ bool clip(GLint start, GLsizei length, GLint limit, GLint& from, GLint& to) {
 }
 
 // How far before the window (left of it or below it) a source may start and still go to
-// this Mesa's own glCopyPixels with its start where it is. Mesa copies a source that
-// starts there and ends inside the window at every zoom; from further off, zoomed (and at
-// zoom 1 at some raster positions), it writes outside its memory, as it does for a source
-// that reaches far past the window (tools/gl_fuzz/mesa_faults/).
+// this Mesa's own glCopyPixels with its start where it is, when the attribute stack has no
+// room to keep a moved raster position: Mesa copies such a source, ending inside the
+// window, at every zoom, at a cost that grows with the whole source.
 constexpr GLint kNearReach = 16384;
 
-// The largest window this OpenGL draws into (llvmpipe's limit): a copy compiled into a
-// list is cut to it, as the window it will read is not known yet.
-constexpr GLint kLargestWindow = 16384;
+// A source cut at its start is drawn from a raster position moved on by the skipped pixels
+// times the zoom. This Mesa places zoomed pixels as its own copy of the whole source does
+// only from a raster position on the same pixel grid (tools/gl_fuzz/mesa_faults/,
+// "fraction"), so the cut skips a multiple of the pixels whose zoomed length is whole and
+// keeps the rest before the window: up to this many, which bounds what they add to the
+// copy's cost. A zoom that would keep more (1.1 is whole only every 2^23 pixels, and this
+// Mesa does not place it by OpenGL's rule from any raster position) is cut at the window.
+constexpr long long kWholeReach = 1024;
 
-// How many pixels of a source from `start` go to OpenGL's own copy with the start kept
-// where it is: up to the end of a framebuffer of `limit`, since what lies past it is
-// undefined. At least 1, so that the call draws the same nothing and leaves the same
-// tokens in feedback; 1 as well from a start before -kNearReach, whose pixels inside the
-// window land so far on (the zoom times more than kNearReach) that they can be drawn
-// only by the cut and moved copy of cut_copy, where that can be made.
-GLsizei kept_length(GLint start, GLsizei length, GLint limit) {
-  if (start < -kNearReach) return 1;
-  long long end = std::min<long long>(static_cast<long long>(start) + length, limit);
-  return static_cast<GLsizei>(std::max<long long>(end - start, 1));
+// The fewest source pixels whose length at `zoom` is a whole number of window pixels.
+long long whole_step(GLfloat zoom) {
+  if (!std::isfinite(zoom) || zoom == 0) return 1;
+  int exponent = 0;
+  auto units = static_cast<long long>(std::ldexp(std::frexp(std::fabs(zoom), &exponent), 24));
+  int fraction_bits = 24 - exponent;  // |zoom| = units / 2^fraction_bits
+  for (; fraction_bits > 0 && units % 2 == 0; --fraction_bits) units /= 2;
+  return fraction_bits <= 0 ? 1 : fraction_bits < 62 ? 1LL << fraction_bits : kWholeReach + 1;
 }
 
-// Runs `draw` for a copy whose first `skipped_x` columns and `skipped_y` rows lay outside
-// the window where glCopyPixels puts them: at the raster position moved on by the skipped
-// pixels times the zoom, the raster position left as it was. An infinite move puts them
-// beyond every window and a NaN one nowhere: nothing is drawn then.
+// What a copy hands to OpenGL along one axis: `length` pixels from `from`, `skipped`
+// pixels after the script's start.
+struct Span {
+  GLint from = 0;
+  GLsizei length = 0;
+  long long skipped = 0;
+};
+
+// The span of [start, start + length) that the window holds, cut at its start as far as a
+// move of the raster position by the skipped pixels keeps OpenGL's placement (kWholeReach),
+// or with its start kept where it is. False when the window holds none of it.
+bool cut_span(GLint start, GLsizei length, GLint limit, GLfloat zoom, bool keep_start, Span& span) {
+  GLint from = 0, to = 0;
+  if (!clip(start, length, limit, from, to)) return false;
+  long long before = static_cast<long long>(from) - start;
+  long long skipped = keep_start ? 0 : before - before % whole_step(zoom);
+  if (before - skipped > kWholeReach && !keep_start) skipped = before;
+  span.from = static_cast<GLint>(start + skipped);
+  span.length = to - span.from;
+  span.skipped = skipped;
+  return true;
+}
+
+// The zoom, x and y.
+void read_zoom(GLfloat zoom[2]) {
+  glGetFloatv(GL_ZOOM_X, &zoom[0]);
+  glGetFloatv(GL_ZOOM_Y, &zoom[1]);
+}
+
+// The spans of a copy's source that the window holds, cut at the start where the moved
+// raster position can be kept (the attribute stack has room), else with a start within
+// kNearReach of the window kept. False when the window holds none of the source, or it
+// could be drawn only from a moved raster position that cannot be kept.
+bool cut_source(GLint x, GLint y, GLsizei width, GLsizei height, GLint const window[2], GLfloat const zoom[2],
+                Span& sx, Span& sy) {
+  for (bool keep_start : {false, true}) {
+    if (!cut_span(x, width, window[0], zoom[0], keep_start, sx) ||
+        !cut_span(y, height, window[1], zoom[1], keep_start, sy))
+      return false;
+    if ((sx.skipped == 0 && sy.skipped == 0) || OnAttributeStack::HasRoom()) return true;
+    if (x < -kNearReach || y < -kNearReach) return false;
+  }
+  return true;
+}
+
+// Runs `draw` where glCopyPixels puts the spans of a source cut at its start: at the
+// raster position moved on by the skipped pixels times the zoom, the raster position left
+// as it was. An infinite move puts them beyond every window and a NaN one nowhere: nothing
+// is drawn then.
 template <class Draw>
-void moved_on(GLint skipped_x, GLint skipped_y, Draw draw) {
-  GLfloat zoom_x = 1, zoom_y = 1;
-  glGetFloatv(GL_ZOOM_X, &zoom_x);
-  glGetFloatv(GL_ZOOM_Y, &zoom_y);
-  GLfloat dx = skipped_x ? static_cast<GLfloat>(skipped_x) * zoom_x : 0;
-  GLfloat dy = skipped_y ? static_cast<GLfloat>(skipped_y) * zoom_y : 0;
+void moved_on(Span const& sx, Span const& sy, GLfloat const zoom[2], Draw draw) {
+  auto move = [](long long skipped, GLfloat factor) {
+    return skipped ? static_cast<GLfloat>(static_cast<long double>(skipped) * factor) : 0.0f;
+  };
+  GLfloat dx = move(sx.skipped, zoom[0]), dy = move(sy.skipped, zoom[1]);
   if (!std::isfinite(dx) || !std::isfinite(dy)) return;
   bool moves = dx != 0 || dy != 0;
   KeptRasterPosition kept(moves);
@@ -190,32 +236,126 @@ void moved_on(GLint skipped_x, GLint skipped_y, Draw draw) {
   draw();
 }
 
-// Draws the width × height pixels read for a copy, under the default transfer, where
-// glCopyPixels puts them (moved_on).
-void draw_copied(CopiedPixels const& pixels, GLsizei width, GLsizei height, void const* values, GLint skipped_x,
-                 GLint skipped_y) {
-  moved_on(skipped_x, skipped_y, [&] {
-    DefaultPixelTransfer transfer;
-    glDrawPixels(width, height, pixels.format, pixels.element, values);
-  });
+// OpenGL's own copy of the part of the source that the window holds, where the whole
+// source puts it (cut_source). With nothing of it to draw, a copy of nothing gives
+// OpenGL's errors for the call.
+void cut_copy(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type, GLint const window[2],
+              GLfloat const zoom[2]) {
+  Span sx, sy;
+  if (!cut_source(x, y, width, height, window, zoom, sx, sy)) {
+    glCopyPixels(x, y, 0, 0, type);
+    return;
+  }
+  moved_on(sx, sy, zoom, [&] { glCopyPixels(sx.from, sy.from, sx.length, sy.length, type); });
 }
 
-// OpenGL's own copy of the part of the source that the window holds, [x0, x1) × [y0, y1),
-// where the whole source would put it. A source that starts within kNearReach of the
-// window keeps its start and loses only what lies past the window; one from further off
-// is cut at its start too and drawn further on, while the attribute stack has room to keep
-// the raster position. On a full stack nothing of such a source is drawn.
-void cut_copy(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type, GLint const window[2]) {
-  if (x >= -kNearReach && y >= -kNearReach) {
-    glCopyPixels(x, y, kept_length(x, width, window[0]), kept_length(y, height, window[1]), type);
-    return;
+// Along one axis, the window pixels [first, first + picks.size()) that a zoomed source from
+// `start` puts pixels of [from, to) on, and each one's source pixel: by OpenGL's rule, the one
+// whose zoomed span from the raster position holds the pixel's centre, a centre on the edge
+// of two spans counting for the span to its right (or above it).
+struct Picks {
+  GLint first = 0;
+  std::vector<GLint> picks;
+};
+
+Picks zoomed_picks(GLint start, GLint from, GLint to, GLfloat raster, GLfloat zoom, GLint limit) {
+  Picks p;
+  for (GLint at = 0; at < limit; ++at) {
+    double spans = (at + 0.5 - raster) / zoom;
+    double picked = static_cast<double>(start) + (zoom > 0 ? std::floor(spans) : std::ceil(spans) - 1);
+    if (picked >= from && picked < to) {
+      if (p.picks.empty()) p.first = at;
+      p.picks.push_back(static_cast<GLint>(picked));
+    } else if (!p.picks.empty()) {
+      break;
+    }
   }
-  GLint x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-  if (!clip(x, width, window[0], x0, x1) || !clip(y, height, window[1], y0, y1) || !OnAttributeStack::HasRoom()) {
-    glCopyPixels(x, y, 0, 0, type);  // OpenGL's errors for the call, and nothing drawn
-    return;
+  return p;
+}
+
+// The pixels read from [x0, x1) × [y0, y1) as the window's pixels of `px` × `py` take them.
+std::vector<unsigned char> picked(unsigned char const* read, GLint x0, GLint x1, GLint y0, Picks const& px,
+                                  Picks const& py, std::size_t bytes) {
+  std::vector<unsigned char> out(px.picks.size() * py.picks.size() * bytes);
+  std::size_t row = static_cast<std::size_t>(x1 - x0) * bytes;
+  unsigned char* to = out.data();
+  for (GLint y : py.picks)
+    for (GLint x : px.picks) {
+      std::copy_n(read + static_cast<std::size_t>(y - y0) * row + static_cast<std::size_t>(x - x0) * bytes, bytes, to);
+      to += bytes;
+    }
+  return out;
+}
+
+// A copy of the part [x0, x1) × [y0, y1) of a source cut at its start (its start x, y),
+// made by the binding: read (under the script's transfer), zoomed here by OpenGL's rule and
+// drawn at zoom 1 from the first window pixel it covers. This Mesa's own zoom breaks the
+// ties of that rule (every pixel at a zoom of 1/2^k from a whole raster position) one way or
+// the other by the source's size and place, so a cut copy drawn by it lands a source pixel
+// off. Needs room on the attribute stack; false where the raster position could not be
+// moved exactly (one past 2^24, where floats are further apart than a pixel).
+bool zoomed_here(CopiedPixels const& pixels, GLint x, GLint y, GLint x0, GLint x1, GLint y0, GLint y1,
+                 GLint const window[2], GLfloat const zoom[2]) {
+  GLfloat raster[4] = {0, 0, 0, 0};
+  GLint valid = GL_FALSE;
+  glGetFloatv(GL_CURRENT_RASTER_POSITION, raster);
+  glGetIntegerv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
+  if (!valid || !std::isfinite(zoom[0]) || !std::isfinite(zoom[1]) || zoom[0] == 0 || zoom[1] == 0) return false;
+  Picks px = zoomed_picks(x, x0, x1, raster[0], zoom[0], window[0]);
+  Picks py = zoomed_picks(y, y0, y1, raster[1], zoom[1], window[1]);
+  if (px.picks.empty() || py.picks.empty()) return true;  // nothing lands in the window
+  GLfloat dx = static_cast<GLfloat>(px.first) - raster[0], dy = static_cast<GLfloat>(py.first) - raster[1];
+  if (raster[0] + dx != static_cast<GLfloat>(px.first) || raster[1] + dy != static_cast<GLfloat>(py.first))
+    return false;
+  // Only the source pixels picked are read: those of a source zoomed out of the window stay.
+  auto narrow = [](Picks const& p, GLint& from, GLint& to) {
+    auto [low, high] = std::minmax_element(p.picks.begin(), p.picks.end());
+    from = *low, to = *high + 1;
+  };
+  narrow(px, x0, x1);
+  narrow(py, y0, y1);
+  std::vector<unsigned char> read(static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(y1 - y0) * pixels.bytes);
+  keep_pending_gl_error();
+  TightPixelStore store;
+  read_copied(pixels, x0, y0, x1 - x0, y1 - y0, read.data());
+  if (script_call_failed()) return true;
+  std::vector<unsigned char> values = picked(read.data(), x0, x1, y0, px, py, pixels.bytes);
+  KeptRasterPosition kept(true);
+  glBitmap(0, 0, 0, 0, dx, dy, nullptr);
+  glPixelZoom(1, 1);
+  {
+    DefaultPixelTransfer transfer;
+    glDrawPixels(static_cast<GLsizei>(px.picks.size()), static_cast<GLsizei>(py.picks.size()), pixels.format,
+                 pixels.element, values.data());
   }
-  moved_on(x0 - x, y0 - y, [&] { glCopyPixels(x0, y0, x1 - x0, y1 - y0, type); });
+  glPixelZoom(zoom[0], zoom[1]);
+  return true;
+}
+
+// The most pixels a compiled copy keeps from its start: 64 MiB of them as this Mesa holds
+// a colour copy.
+constexpr long long kCompiledPixels = 1LL << 24;
+
+// How many pixels of a source from `start` a compiled copy keeps: up to the end of the
+// window, at least 1, so that the call draws the same nothing and leaves the same tokens
+// in feedback.
+long long compiled_length(GLint start, GLsizei length, GLint limit) {
+  long long end = std::min<long long>(static_cast<long long>(start) + length, limit);
+  return std::max<long long>(end - start, 1);
+}
+
+// A copy compiled into a list runs at the zoom and the raster position of the list's call,
+// which the list cannot read: so it keeps its start, and draws what OpenGL draws at every
+// zoom. It is cut at the end of the window it will read, which is the window now: the
+// engine's window keeps the size it was made with. A source that starts so far before the
+// window that it would keep more than kCompiledPixels keeps 1 pixel, and draws only what
+// lies outside the window.
+void compile_copy(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) {
+  GLint window[2] = {0, 0};
+  GetCurrentDrawableSize(&window[0], &window[1]);
+  long long columns = compiled_length(x, width, window[0]), rows = compiled_length(y, height, window[1]);
+  if (columns * rows > kCompiledPixels) columns = rows = 1;
+  glCopyPixels(x, y, static_cast<GLsizei>(columns), static_cast<GLsizei>(rows), type);
 }
 
 }  // namespace
@@ -250,36 +390,51 @@ void redo_under_transfer(GLenum target, GLint level, GLint xoffset, GLint yoffse
 }
 
 void copy_pixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) {
-  CopiedPixels const* pixels = copied_pixels(type);
   GLint list = kUnanswered;
   glGetIntegerv(GL_LIST_INDEX, &list);
   // Inside a primitive OpenGL refuses the copy; feedback and selection read no pixels.
-  if (!pixels || width <= 0 || height <= 0 || list == kUnanswered || (list == 0 && !renders())) {
+  if (width <= 0 || height <= 0 || list == kUnanswered || (list == 0 && !renders())) {
     glCopyPixels(x, y, width, height, type);
     return;
   }
-  if (list != 0) {  // compiled: cut to the largest window it may read when the list runs
-    glCopyPixels(x, y, kept_length(x, width, kLargestWindow), kept_length(y, height, kLargestWindow), type);
+  if (list != 0) {
+    compile_copy(x, y, width, height, type);
     return;
   }
-  GLint window[2] = {0, 0}, x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  GLint window[2] = {0, 0};
   GetCurrentDrawableSize(&window[0], &window[1]);
-  std::unique_ptr<unsigned char, void (*)(void*)> values(nullptr, std::free);
-  // A source cut at the left or the bottom moves the raster position, which only the
-  // attribute stack keeps exactly.
-  if (transfer_route() == TransferRoute::kThroughClient && clip(x, width, window[0], x0, x1) &&
-      clip(y, height, window[1], y0, y1) && ((x0 == x && y0 == y) || OnAttributeStack::HasRoom()))
-    values.reset(static_cast<unsigned char*>(
-        std::calloc(static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(y1 - y0), pixels->bytes)));
-  if (!values) {  // the default transfer, or no room: OpenGL's own copy, cut to the window
-    cut_copy(x, y, width, height, type, window);
+  GLfloat zoom[2] = {1, 1};
+  read_zoom(zoom);
+  // Every type OpenGL copies is cut to the window. COLOR, DEPTH and STENCIL, which the
+  // binding can read and draw, it copies itself under a transfer, and where the source is
+  // cut at its start and zoomed (at a zoom of ±1 no pixel centre lies on an edge).
+  CopiedPixels const* pixels = copied_pixels(type);
+  bool through_client = pixels && transfer_route() == TransferRoute::kThroughClient;
+  bool zoomed = std::fabs(zoom[0]) != 1 || std::fabs(zoom[1]) != 1;
+  GLint x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  bool inside = clip(x, width, window[0], x0, x1) && clip(y, height, window[1], y0, y1);
+  bool cut_start = x0 != x || y0 != y;
+  if (pixels && inside && cut_start && (through_client || zoomed) && OnAttributeStack::HasRoom() &&
+      zoomed_here(*pixels, x, y, x0, x1, y0, y1, window, zoom))
+    return;
+  if (!through_client || !inside || cut_start) {
+    cut_copy(x, y, width, height, type, window, zoom);  // OpenGL's own copy, cut to the window
+    return;
+  }
+  std::unique_ptr<unsigned char, void (*)(void*)> values(
+      static_cast<unsigned char*>(
+          std::calloc(static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(y1 - y0), pixels->bytes)),
+      std::free);
+  if (!values) {
+    cut_copy(x, y, width, height, type, window, zoom);
     return;
   }
   keep_pending_gl_error();
   TightPixelStore store;
   read_copied(*pixels, x0, y0, x1 - x0, y1 - y0, values.get());
   if (script_call_failed()) return;
-  draw_copied(*pixels, x1 - x0, y1 - y0, values.get(), x0 - x, y0 - y);
+  DefaultPixelTransfer transfer;
+  glDrawPixels(x1 - x0, y1 - y0, pixels->format, pixels->element, values.get());
 }
 
 }  // namespace gl_binding

@@ -57,11 +57,12 @@ void redo_under_transfer(GLenum target, GLint level, GLint xoffset, GLint yoffse
 // before any is drawn, and drawn with glDrawPixels under the default transfer at the
 // raster position. Parts of the source outside the window, whose values OpenGL leaves
 // undefined, are neither read nor drawn, and the raster position stays exactly as it was.
-// This Mesa's own copy writes outside its memory for a zoomed source that reaches far
-// past the window, so wherever it copies (the default transfer, a source cut at the left
-// or the bottom while the attribute stack is full, a list), the source is cut to the
-// window first, or to the largest window for a list, with what lies inside it drawn where
-// the whole source puts it.
+// This Mesa's own copy writes outside its memory for a source of any type that reaches far
+// past the window, and costs what the whole source costs, so every copy of every type is
+// cut to the window first, with what lies inside it drawn where the whole source puts it: a
+// zoomed source cut at its start is read and drawn by the binding, zoomed by OpenGL's rule,
+// as this Mesa breaks that rule's ties one way or the other. A copy compiled into a list
+// keeps its start, as the zoom it runs at is not known, and is cut at the window's end.
 void copy_pixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type);
 
 }  // namespace gl_binding

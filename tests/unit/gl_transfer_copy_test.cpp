@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -140,7 +141,12 @@ class GlTransferCopy : public GlTest {
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) {
         int i = y * kWidth + x;
-        for (int c = 0; c < 4; ++c) rgba[i * 4 + c] = static_cast<unsigned char>(x * 4 + y * 5 + c * 60 + 1);
+        // Never a multiple of 17, which the bias and the map of 16 would put halfway between
+        // two entries.
+        for (int c = 0; c < 4; ++c) {
+          int k = (x * 4 + y * 5 + c * 60 + 1) % 255;
+          rgba[i * 4 + c] = static_cast<unsigned char>(k % 17 ? k : k + 1);
+        }
         depth[i] = static_cast<float>(i) / (kWidth * kHeight);
         stencil[i] = static_cast<unsigned char>(x + 3 * y);
       }
@@ -148,10 +154,13 @@ class GlTransferCopy : public GlTest {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glWindowPos2i(0, 0);
     glDrawPixels(kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    // Depths drawn are fragments of the raster colour: they leave the colours as they are.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_ALWAYS);
     glDrawPixels(kWidth, kHeight, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
     glDisable(GL_DEPTH_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthFunc(GL_LESS);
     glDrawPixels(kWidth, kHeight, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
     colors_.resize(kWidth * kHeight * 4);
@@ -209,6 +218,10 @@ class GlTransferCopy : public GlTest {
     EXPECT_EQ("NO_ERROR", eval(t.setup + " " + copy + " return gl.GetError()")) << t.name << ": " << copy;
     eval(kDefaults);
   }
+
+  // A list of its own name: one that GenLists gives past 2^31 (after another test used
+  // 2^31) cannot be named to NewList, which takes an int.
+  static constexpr char kList[] = "gl.NewList(7, 'COMPILE') ";
 
   GLuint textures_[2] = {};
   std::vector<float> colors_, depths_;
@@ -447,8 +460,9 @@ TEST_F(GlTransferCopy, DrawPixelsDrawsThePixelsAsTheTransferMakesThem) {
 
 // Copies of sources that reach far past the window, zoomed, on each path a copy takes: the
 // default transfer, a transfer (read and drawn by the binding), a transfer on a full
-// attribute stack (OpenGL's own copy) and a list called later. This Mesa writes outside
-// its memory for such sources. What lands in the window is what Mesa's own copy of the
+// attribute stack (OpenGL's own copy) and a list called later, of colours, of depths and
+// stencil indices (DEPTH_STENCIL, compared by the stencil indices) and of those drawn as
+// colours. This Mesa writes outside its memory for such sources. What lands in the window is what Mesa's own copy of the
 // part inside the window draws where the whole source puts it (integer raster positions
 // and zooms, which this Mesa draws by OpenGL's rule), or nothing where that part lands
 // outside the window. Where those from outside it land is not compared: OpenGL leaves them
@@ -460,8 +474,19 @@ TEST_F(GlTransferCopy, SourcesFarPastTheWindowDrawWhatLiesInsideIt) {
     float zoom_x, zoom_y;
     int inside[4];   // the part inside the window, copied by Mesa to `to`, or no copy: {0, 0, 0, 0}
     int to[2];
+    GLenum type = GL_COLOR;
   };
   constexpr int kMax = 2147483647;
+  // DEPTH_STENCIL, and the depth and stencil drawn as colours, have no names of their own
+  // in the binding: scripts name them by the attribute bits of the same values.
+  constexpr GLenum kDepthStencil = 0x84F9, kDepthStencilToRgba = 0x886E;
+  auto type_name = [](GLenum type) -> std::string {
+    if (type == kDepthStencil)
+      return "HINT_BIT,STENCIL_BUFFER_BIT,FOG_BIT,LIGHTING_BIT,PIXEL_MODE_BIT,POLYGON_STIPPLE_BIT,POLYGON_BIT,CURRENT_BIT";
+    if (type == kDepthStencilToRgba)
+      return "HINT_BIT,VIEWPORT_BIT,LIGHTING_BIT,PIXEL_MODE_BIT,POLYGON_BIT,LINE_BIT,POINT_BIT";
+    return "COLOR";
+  };
   FarCopy const cases[] = {
       {"default", 3, 5, kMax, 10, 1.25f, 1, {3, 5, 61, 10}, {0, 20}},
       {"default", 0, 0, kMax, 10, 2, 1, {0, 0, 64, 10}, {0, 20}},
@@ -476,22 +501,39 @@ TEST_F(GlTransferCopy, SourcesFarPastTheWindowDrawWhatLiesInsideIt) {
       {"list", 3, 5, kMax, 10, 2, 1, {3, 5, 61, 10}, {0, 20}},
       {"list", 0, -16777116, 10, 16777216, 1, 1.25f, {0, 0, 0, 0}, {0, 0}},
       {"list", -16777116, 0, 16777216, 10, 1e-30f, 1e-30f, {0, 0, 0, 0}, {0, 0}},
+      {"default", 0, 0, kMax, 10, 1.25f, 1, {0, 0, 64, 10}, {0, 20}, kDepthStencil},
+      {"default", 2, -16777116, 10, 16777216, 1, 1.25f, {0, 0, 0, 0}, {0, 0}, kDepthStencil},
+      {"default", -20480, 0, 20480 + 64, 10, 0.0009765625f, 1, {0, 0, 64, 10}, {20, 20}, kDepthStencil},
+      {"transfer", 3, 5, kMax, 10, 2, 1, {3, 5, 61, 10}, {0, 20}, kDepthStencil},
+      {"full stack", -4, 5, kMax, 10, 2, 1, {0, 5, 64, 10}, {8, 20}, kDepthStencil},
+      {"list", 0, 0, kMax, 10, 1.25f, 1, {0, 0, 64, 10}, {0, 20}, kDepthStencil},
+      {"list", 0, -16777116, 10, 16777216, 1, 1.25f, {0, 0, 0, 0}, {0, 0}, kDepthStencil},
+      {"default", 0, 0, kMax, 10, 1.25f, 1, {0, 0, 64, 10}, {0, 20}, kDepthStencilToRgba},
+      {"list", 0, 0, kMax, 10, 1.25f, 1, {0, 0, 64, 10}, {0, 20}, kDepthStencilToRgba},
   };
-  auto window = [] {
+  // The window's colours, or for DEPTH_STENCIL its stencil indices (each as 4 bytes).
+  auto window = [](GLenum type) {
     std::vector<unsigned char> rgba(kWidth * kHeight * 4);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    if (type != kDepthStencil) {
+      glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+      return rgba;
+    }
+    std::vector<unsigned char> stencil(kWidth * kHeight);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    for (std::size_t i = 0; i < stencil.size(); ++i) rgba[i * 4] = stencil[i];
     return rgba;
   };
   for (FarCopy const& c : cases) {
     std::string path = c.path;
     bool transfer = path != "default" && path != "list";
     std::string copy = "gl.CopyPixels(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " +
-                       std::to_string(c.width) + ", " + std::to_string(c.height) + ", 'COLOR')";
+                       std::to_string(c.width) + ", " + std::to_string(c.height) + ", '" + type_name(c.type) + "')";
     std::string zoom = "gl.PixelZoom(" + std::to_string(c.zoom_x) + ", " + std::to_string(c.zoom_y) + ") ";
     std::string chunk = (transfer ? "gl.PixelTransfer('RED_BIAS', 0.25) " : "") + zoom + copy;
     if (path == "list")
-      chunk = "local list = gl.GenLists(1) gl.NewList(list, 'COMPILE') " + copy + " gl.EndList() " + zoom +
-              "gl.CallList(list) gl.DeleteLists(list, 1)";
+      chunk = kList + copy + " gl.EndList() " + zoom + "gl.CallList(7) gl.DeleteLists(7, 1)";
     GLint depth = 0, max_depth = 0;
     glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
     glGetIntegerv(GL_MAX_ATTRIB_STACK_DEPTH, &max_depth);
@@ -500,17 +542,17 @@ TEST_F(GlTransferCopy, SourcesFarPastTheWindowDrawWhatLiesInsideIt) {
     EXPECT_EQ("NO_ERROR", eval(chunk + " gl.PixelZoom(1, 1) return gl.GetError()")) << path << ": " << copy;
     for (int d = depth; path == "full stack" && d < max_depth; ++d) glPopAttrib();
     eval(kDefaults);
-    std::vector<unsigned char> got = window();
+    std::vector<unsigned char> got = window(c.type);
     fill_window();
     if (c.inside[2] > 0) {
       if (transfer) glPixelTransferf(GL_RED_BIAS, 0.25f);
       glPixelZoom(c.zoom_x, c.zoom_y);
       glWindowPos2i(c.to[0], c.to[1]);
-      glCopyPixels(c.inside[0], c.inside[1], c.inside[2], c.inside[3], GL_COLOR);
+      glCopyPixels(c.inside[0], c.inside[1], c.inside[2], c.inside[3], c.type);
       glPixelZoom(1, 1);
       glPixelTransferf(GL_RED_BIAS, 0);
     }
-    std::vector<unsigned char> want = window();
+    std::vector<unsigned char> want = window(c.type);
     // Only where the pixels from inside the window land: those from outside it are undefined.
     int wrong = 0;
     for (int y = c.to[1]; y < std::min<float>(kHeight, c.to[1] + c.inside[3] * c.zoom_y); ++y)
@@ -521,6 +563,92 @@ TEST_F(GlTransferCopy, SourcesFarPastTheWindowDrawWhatLiesInsideIt) {
         }
     EXPECT_EQ(0, wrong) << path << ": " << zoom << copy << " at (0, 20)";
     fill_window();
+  }
+}
+
+// OpenGL's zoom rule along one axis: the source pixel (from 0) whose zoomed span from the
+// raster position holds the pixel centre `at`, a centre on the edge of two spans counting
+// for the span to its right (or above it), or -1 outside the `length` pixels.
+long zoomed_from(double at, double raster, double zoom, long length) {
+  double spans = (at + 0.5 - raster) / zoom;
+  long i = static_cast<long>(zoom > 0 ? std::floor(spans) : std::ceil(spans) - 1);
+  return i >= 0 && i < length ? i : -1;
+}
+
+// Sources that start far before the window, zoomed by ±1/1024 or ±1/64 along one axis,
+// drawn from whole-number raster positions, where every pixel centre lies on the edge of two
+// zoomed source pixels. Copied directly and under a transfer, each window pixel whose
+// source pixel lies inside the window holds that pixel as OpenGL's rule picks it: this
+// Mesa, given the source cut at its start, breaks the ties either way, and from a raster
+// position moved by 16385 / 1024 to 16.0009765625 draws the neighbouring source pixel.
+// Compiled into a list and called later, those pixels hold what Mesa's own copy of the
+// source draws, made at the call (the list cannot know the zoom to cut by); a compiled copy
+// from past 16384 before the window drew nothing.
+TEST_F(GlTransferCopy, CutSourcesLandWhereOpenGLsZoomRulePutsThem) {
+  struct RuleCopy {
+    bool along_x;
+    int start;   // of the source along that axis, which reaches the window's far side
+    float zoom;  // along that axis; 1 along the other
+    int raster;  // along that axis; 20 along the other
+  };
+  RuleCopy const rows[] = {
+      {true, -16865, 1.0f / 1024, 3},   {true, -16865, -1.0f / 1024, 60}, {true, -16385, 1.0f / 64, -230},
+      {true, -16385, -1.0f / 64, 290},  {false, -16865, 1.0f / 1024, 3},  {false, -16865, -1.0f / 1024, 40},
+      {false, -16385, 1.0f / 64, -230}, {false, -16385, -1.0f / 64, 290},
+  };
+  Transfer const bias = color_transfers()[1];
+  Transfer const none = color_transfers()[0];
+  GLint alpha_bits = 0;
+  glGetIntegerv(GL_ALPHA_BITS, &alpha_bits);
+  auto window = [] {
+    std::vector<float> rgba(kWidth * kHeight * 4);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_FLOAT, rgba.data());
+    return rgba;
+  };
+  for (std::string path : {"default", "transfer", "list"}) {
+    Transfer const& t = path == "transfer" ? bias : none;
+    for (RuleCopy const& r : rows) {
+      int const sx = r.along_x ? r.start : 3, sy = r.along_x ? 5 : r.start;
+      int const width = r.along_x ? kWidth - r.start : 10, height = r.along_x ? 10 : kHeight - r.start;
+      float const zx = r.along_x ? r.zoom : 1, zy = r.along_x ? 1 : r.zoom;
+      int const rx = r.along_x ? r.raster : 20, ry = r.along_x ? 20 : r.raster;
+      char zoom[64];
+      std::snprintf(zoom, sizeof zoom, "gl.PixelZoom(%.10g, %.10g) ", zx, zy);
+      std::string copy = "gl.CopyPixels(" + std::to_string(sx) + ", " + std::to_string(sy) + ", " +
+                         std::to_string(width) + ", " + std::to_string(height) + ", 'COLOR')";
+      std::string chunk = t.setup + " " + zoom + copy;
+      if (path == "list")
+        chunk = kList + copy + " gl.EndList() " + zoom + "gl.CallList(7) gl.DeleteLists(7, 1)";
+      glWindowPos2i(rx, ry);
+      EXPECT_EQ("NO_ERROR", eval(chunk + " gl.PixelZoom(1, 1) return gl.GetError()")) << path << ": " << copy;
+      eval(kDefaults);
+      std::vector<float> got = window();
+      fill_window();
+      std::vector<float> mesa;
+      if (path == "list") {
+        glPixelZoom(zx, zy);
+        glWindowPos2i(rx, ry);
+        glCopyPixels(sx, sy, width, height, GL_COLOR);  // ends inside the window, which Mesa copies safely
+        glPixelZoom(1, 1);
+        mesa = window();
+        fill_window();
+      }
+      int compared = 0, wrong = 0;
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+          long i = zoomed_from(x, rx, zx, width), j = zoomed_from(y, ry, zy, height);
+          if (i < 0 || j < 0 || sx + i < 0 || sx + i >= kWidth || sy + j < 0 || sy + j >= kHeight) continue;
+          ++compared;
+          std::size_t from = (static_cast<std::size_t>(sy + j) * kWidth + sx + i) * 4, to = (y * kWidth + x) * 4;
+          for (int k = 0; k < 4; ++k) {
+            float want = path == "list" ? mesa[to + k] : k == 3 && alpha_bits == 0 ? 1 : t.color(colors_[from + k], k);
+            wrong += !(std::fabs(got[to + k] - want) <= 1.5f / 255);
+          }
+        }
+      EXPECT_GT(compared, 0) << copy;
+      EXPECT_EQ(0, wrong) << path << ": " << zoom << copy << " at (" << rx << ", " << ry << "), of " << compared
+                          << " pixels";
+    }
   }
 }
 
