@@ -76,20 +76,20 @@ void dumpEntry(int fd, std::string const& entry) {
 
 }  // namespace
 
+// Only the store that marks a change and the load of the freeze that follows it need to
+// be ordered against the reader's freeze and its load of the mark: the other stores are
+// plain ones on this processor, as a line is logged often.
 bool beginRecordChange(std::string const* adding) {
-  record_adding.store(adding);
+  record_adding.store(adding, std::memory_order_relaxed);
   record_change.store(kAdding);
   if (!record_frozen.load()) return true;
-  record_change.store(kNoChange);
+  record_change.store(kNoChange, std::memory_order_release);
   return false;
 }
 
-void recordEvicting() { record_change.store(kEvicting); }
+void recordEvicting() { record_change.store(kEvicting, std::memory_order_release); }
 
-void endRecordChange() {
-  record_change.store(kNoChange);
-  record_adding.store(nullptr);
-}
+void endRecordChange() { record_change.store(kNoChange, std::memory_order_release); }
 
 bool writeDebugRecordTo(int fd, char const* last_line) {
   record_frozen.store(1);
