@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
@@ -54,13 +55,15 @@ bool refuse(std::string const& path, char const* reason) {
 // freed by each shot would raise glibc's mmap threshold to its size at the first free;
 // every later one would then be carved from the heap, the small blocks made between two
 // shots (a texture's image, a text's glyphs) would settle in the hole it leaves, and the
-// next one would need fresh heap above them.
+// next one would need fresh heap above them. Zeroed for each shot, as a buffer of its own
+// would be: a read that writes nothing leaves black, not the shot before.
 unsigned char* shotPixels(size_t bytes) {
   static std::vector<unsigned char> kept;
   if (kept.size() < bytes) {
     std::vector<unsigned char>().swap(kept);
     kept.resize(bytes);
   }
+  std::fill(kept.begin(), kept.begin() + bytes, 0);
   return kept.data();
 }
 
