@@ -25,6 +25,7 @@ std::atomic<char const*> failure_file{"(unknown)"};
 std::atomic<int> failure_line{0};
 
 std::atomic<int> taken_over{0};
+std::atomic<pid_t> end_thread{0};
 std::atomic<int> path_in_step{0};
 std::atomic<int> dump_settled{0};
 std::atomic<int> reporter_settled{0};
@@ -100,8 +101,13 @@ void markDumpSettled(char const* path) {
 
 void markReporterSettled() { reporter_settled.store(1); }
 
+void parkUnlessTheEndsThread() {
+  if (taken_over.load() && gettid() != end_thread.load()) parkThisThread();
+}
+
 void finishFailureEnd(char const* why) {
   if (taken_over.exchange(1)) parkThisThread();  // a second caller: the first one ends it
+  end_thread.store(gettid());
   waitForThePathsStep();
   killStateCallCommandsAtTheEnd();
   static char reason[512];
@@ -111,6 +117,9 @@ void finishFailureEnd(char const* why) {
   bool have_dump = dump_settled.load() && dump_path[0] != '\0';
   bool const writes_dump = !dump_settled.load() && FLAGS_report;
   if (writes_dump) have_dump = writeDump(reason);
+  // Again: a command that the state call was starting as the end took over has started
+  // by now (no other is started from here on, parkUnlessTheEndsThread).
+  killStateCallCommandsAtTheEnd();
   if (have_dump && !reporter_settled.load()) startReporter();
   // What the game had logged and stdio still holds, then the end's own lines.
   salvageStandardOutput();

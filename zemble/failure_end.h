@@ -23,6 +23,10 @@ void endPathStep();
 void markDumpSettled(char const* path);
 void markReporterSettled();
 
+// Once the end has taken over, parks any thread but the end's own: a program started
+// from here on (by the scripts' state call) would outlive the end's kill.
+void parkUnlessTheEndsThread();
+
 // The end: takes over from the path (which is parked at its next step), finishes what it
 // has not done, with `why` as the line that says why the path was cut short, in the dump
 // and on standard output, and ends the process with status 255.

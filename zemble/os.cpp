@@ -18,6 +18,7 @@
 #include "game.h"
 #include "zemble/crash_guard.h"
 #include "zemble/debug.h"
+#include "zemble/failure_end.h"
 #include "zemble/failure_output.h"
 #include "zemble/init.h"
 #include "zemble/parse.h"
@@ -163,6 +164,7 @@ int spawnProgram(pid_t* pid, char const* path, char const* const* argv) {
   // child's signal handlers go back to their default actions before the exec, ignored
   // signals stay ignored, and it starts with no signal blocked. A program that cannot be
   // run is reported here, as the exec's error.
+  parkUnlessTheEndsThread();
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t none;
