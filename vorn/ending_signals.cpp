@@ -20,12 +20,10 @@ bool isAtDefault(int number) {
          current.sa_handler == SIG_DFL;
 }
 
-void onEndingSignal(int number) { vorn_detail::endByDefaultAction(number); }
-
 void takeOver(int number) {
   if (!isAtDefault(number)) return;
   struct sigaction action = {};
-  action.sa_handler = onEndingSignal;
+  action.sa_handler = vorn_detail::endByDefaultAction;
   sigfillset(&action.sa_mask);  // nothing else runs meanwhile: the bytes go out once
   sigaction(number, &action, nullptr);
 }

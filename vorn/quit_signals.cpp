@@ -44,15 +44,12 @@ void armResend(QuitSignal const& signal, time_t seconds) {
   timer_settime(signal.resend, 0, &when, nullptr);
 }
 
-// The forced end (endByDefaultAction): the signal's default action, once what stdio holds
-// for standard output is out. The other quit signal waits meanwhile, so the bytes go out
-// once.
-void onForcedEnd(int number) { vorn_detail::endByDefaultAction(number); }
-
 // Only async-signal-safe calls: sigaction and timer_settime.
 void onQuitSignal(int number) {
   for (QuitSignal const& signal : quit_signals)
-    if (signal.handled) setAction(signal.number, onForcedEnd, true);
+    // The forced end: the signal's default action, once what stdio holds for standard
+    // output is out. The other quit signal waits meanwhile, so the bytes go out once.
+    if (signal.handled) setAction(signal.number, vorn_detail::endByDefaultAction, true);
   for (QuitSignal const& signal : quit_signals)
     if (signal.number == number) armResend(signal, kAnswerSeconds);
   quit_asked = 1;

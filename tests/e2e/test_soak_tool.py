@@ -1,16 +1,16 @@
 """The soak tool's game (tools/soak/stage.lua) run for real on the built game, its output a
 pipe as the tool reads it."""
-import importlib.util
 import os
 import shutil
 import subprocess
+import sys
 import unittest
 
 from harness import BINARY, ROOT
 
-spec = importlib.util.spec_from_file_location("soak_run", os.path.join(ROOT, "tools", "soak", "run.py"))
-soak_run = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(soak_run)
+# The tool is a script, not a package: it is imported from its own folder.
+sys.path.insert(0, os.path.join(ROOT, "tools", "soak"))
+import run as soak_run  # noqa: E402
 
 
 class SoakGame(unittest.TestCase):
