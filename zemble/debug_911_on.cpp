@@ -1,6 +1,7 @@
 // The debug record, the crash dump and the reporter launch.
 #include "zemble/debug_911_on.h"
 
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -8,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include <boost/assign/list_inserter.hpp>
@@ -37,42 +37,56 @@ std::atomic<std::string const*> record_adding{nullptr};
 // counts the changing thread as stuck.
 constexpr long kChangeWaitMs = 500;
 
-// Writes go out through this room in large pieces.
-char dump_buffer[64 * 1024];
-size_t dump_buffered = 0;
-bool dump_ok = true;
+// A dump written to its file by write() alone, through room of its own in large pieces:
+// nothing allocated, no lock taken. The ordinary path and the failure's end each have
+// one, as the end may write while the path's thread is stuck in the middle of its own.
+struct DumpWriter {
+  int fd = -1;
+  char buffer[64 * 1024];
+  size_t buffered = 0;
+  bool ok = true;
 
-void dumpFlush(int fd) {
-  for (size_t at = 0; at < dump_buffered && dump_ok;) {
-    ssize_t const n = write(fd, dump_buffer + at, dump_buffered - at);
-    if (n > 0)
-      at += static_cast<size_t>(n);
-    else if (n < 0 && errno == EINTR)
-      continue;
-    else
-      dump_ok = false;
+  void flush() {
+    for (size_t at = 0; at < buffered && ok;) {
+      ssize_t const n = write(fd, buffer + at, buffered - at);
+      if (n > 0)
+        at += static_cast<size_t>(n);
+      else if (n < 0 && errno == EINTR)
+        continue;
+      else
+        ok = false;
+    }
+    buffered = 0;
   }
-  dump_buffered = 0;
-}
 
-void dumpBytes(int fd, char const* data, size_t size) {
-  while (size > 0 && dump_ok) {
-    if (dump_buffered == sizeof dump_buffer) dumpFlush(fd);
-    size_t const n = std::min(size, sizeof dump_buffer - dump_buffered);
-    std::memcpy(dump_buffer + dump_buffered, data, n);
-    dump_buffered += n;
-    data += n;
-    size -= n;
+  void bytes(char const* data, size_t size) {
+    while (size > 0 && ok) {
+      if (buffered == sizeof buffer) flush();
+      size_t const n = std::min(size, sizeof buffer - buffered);
+      std::memcpy(buffer + buffered, data, n);
+      buffered += n;
+      data += n;
+      size -= n;
+    }
   }
-}
 
-// One entry as one line: its trailing newlines replaced by one.
-void dumpEntry(int fd, std::string const& entry) {
-  std::string::size_type end = entry.size();
-  while (end > 0 && entry[end - 1] == '\n') --end;
-  dumpBytes(fd, entry.data(), end);
-  dumpBytes(fd, "\n", 1);
-}
+  // One entry as one line: its trailing newlines replaced by one.
+  void entry(char const* text, size_t size) {
+    while (size > 0 && text[size - 1] == '\n') --size;
+    bytes(text, size);
+    bytes("\n", 1);
+  }
+  void entry(std::string const& text) { entry(text.data(), text.size()); }
+
+  // Writes out what is held; false when any of it failed.
+  bool finish() {
+    flush();
+    return ok;
+  }
+};
+
+DumpWriter path_dump;
+DumpWriter end_dump;
 
 }  // namespace
 
@@ -103,31 +117,24 @@ bool writeDebugRecordTo(int fd, char const* last_line) {
   std::deque<std::string> const& record = dbgrecord();
   auto entry = record.begin();
   if (stuck == kEvicting && entry != record.end()) ++entry;
-  for (; entry != record.end(); ++entry) dumpEntry(fd, *entry);
+  end_dump.fd = fd;
+  for (; entry != record.end(); ++entry) end_dump.entry(*entry);
   if (stuck == kAdding)
-    if (std::string const* adding = record_adding.load()) dumpEntry(fd, *adding);
-  dumpBytes(fd, last_line, std::strlen(last_line));
-  dumpBytes(fd, "\n", 1);
-  dumpFlush(fd);
-  return dump_ok;
+    if (std::string const* adding = record_adding.load()) end_dump.entry(*adding);
+  end_dump.entry(last_line, std::strlen(last_line));
+  return end_dump.finish();
 }
 
 std::string writeDebug() {
   std::string const name = getTempFilename();
-  std::ofstream out(name.c_str(), std::ios::out | std::ios::trunc);
-  if (out.fail()) return std::string();
-  for (std::string const& entry : dbgrecord()) {
-    std::string::size_type end = entry.find_last_not_of('\n');
-    out.write(entry.data(), end == std::string::npos ? 0 : static_cast<std::streamsize>(end + 1));
-    out.put('\n');
-  }
-  // A short dump still sits in the stream's buffer here: only flushing it, and closing
-  // the file, shows whether it reached the disk whole (a full /tmp fails only then).
-  out.flush();
-  if (out.fail()) return std::string();
-  out.close();
-  if (out.fail()) return std::string();
-  return name;
+  if (name.empty()) return std::string();
+  path_dump.fd = open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (path_dump.fd < 0) return std::string();
+  for (std::string const& entry : dbgrecord()) path_dump.entry(entry);
+  // Only writing the last of it out, and closing the file, shows whether a short dump
+  // reached the disk whole (a full /tmp fails only then).
+  bool const written = path_dump.finish();
+  return close(path_dump.fd) == 0 && written ? name : std::string();
 }
 
 // Each step is one the failure's end would do in the path's place: once the end has
